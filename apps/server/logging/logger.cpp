@@ -1,0 +1,125 @@
+#include "logging/logger.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+namespace nrvn {
+namespace {
+
+std::string envOrEmpty(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+// mkdir -p with the given mode; errors are left for the open that follows to report.
+void makeDirs(const std::string& dir, mode_t mode) {
+    for (std::size_t pos = 1; pos <= dir.size(); ++pos) {
+        if (pos == dir.size() || dir[pos] == '/') {
+            ::mkdir(dir.substr(0, pos).c_str(), mode);
+        }
+    }
+}
+
+void writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+}  // namespace
+
+std::string getLogDir() {
+    if (auto programData = envOrEmpty("PROGRAMDATA"); !programData.empty()) {
+        return programData + "/Norvane";
+    }
+    if (auto home = envOrEmpty("HOME"); !home.empty()) {
+        return home + "/.norvane";
+    }
+    return {};
+}
+
+Logger::Logger(int stdoutFd) : stdoutFd_(stdoutFd) {}
+
+Logger::~Logger() { Close(); }
+
+void Logger::openLogFile() {
+    std::string dir = getLogDir();
+    if (dir.empty()) return;
+    makeDirs(dir, 0755);
+    std::string path = dir + "/Norvane Server.log";
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        std::fprintf(stderr, "⚠️ Could not open log file: open %s: %s\n", path.c_str(), std::strerror(errno));
+        return;
+    }
+    std::lock_guard lock(mu);
+    logFile = fd;
+    path_ = path;
+}
+
+void Logger::Close() {
+    std::lock_guard lock(mu);
+    if (logFile >= 0) {
+        ::close(logFile);
+        logFile = -1;
+    }
+}
+
+std::string Logger::LogPath() const { return path_; }
+
+std::string Logger::timestamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y/%m/%d %H:%M:%S", &local);
+    return buf;
+}
+
+std::string Logger::substitute(std::string_view format, const std::string* values, std::size_t count) {
+    std::string out;
+    out.reserve(format.size() + 32);
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        char c = format[i];
+        if (c == '%' && i + 1 < format.size()) {
+            char verb = format[i + 1];
+            if (verb == '%') {
+                out += '%';
+                ++i;
+                continue;
+            }
+            if ((verb == 's' || verb == 'd' || verb == 'v') && next < count) {
+                out += values[next++];
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+void Logger::writeLine(std::string_view message) {
+    std::lock_guard lock(mu);
+    std::string line = timestamp();
+    line.reserve(line.size() + 1 + message.size() + 1);
+    line += ' ';
+    line += message;
+    line += '\n';
+    writeAll(stdoutFd_, line.data(), line.size());
+    if (logFile >= 0) writeAll(logFile, line.data(), line.size());
+}
+
+}  // namespace nrvn

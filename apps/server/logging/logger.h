@@ -1,0 +1,57 @@
+#pragma once
+
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+namespace nrvn {
+
+// Directory of the server log: "{PROGRAMDATA}/Norvane", else "{HOME}/.norvane",
+// else empty (no log file, standard output only).
+std::string getLogDir();
+
+// Writes each line, prefixed by the local time, to standard output and to
+// "Norvane Server.log". Safe to call from several threads: one lock keeps every
+// line whole and the order of lines the same on both outputs.
+class Logger {
+public:
+    explicit Logger(int stdoutFd = 1);
+    ~Logger();
+    Logger(const Logger&) = delete;
+    Logger& operator=(const Logger&) = delete;
+
+    void openLogFile();
+    void Close();
+    std::string LogPath() const;
+
+    // Formats `format` with %s, %d, %v (each takes the next value in its
+    // default text form) and writes one timestamped line.
+    template <typename... Args>
+    void Log(std::string_view format, const Args&... args) {
+        if constexpr (sizeof...(Args) == 0) {
+            writeLine(format);
+        } else {
+            std::ostringstream values[sizeof...(Args)];
+            std::size_t i = 0;
+            ((values[i++] << args), ...);
+            std::string texts[sizeof...(Args)];
+            for (std::size_t k = 0; k < sizeof...(Args); ++k) texts[k] = values[k].str();
+            writeLine(substitute(format, texts, sizeof...(Args)));
+        }
+    }
+
+    // "YYYY/MM/DD hh:mm:ss" for the current local time.
+    static std::string timestamp();
+
+private:
+    static std::string substitute(std::string_view format, const std::string* values, std::size_t count);
+    void writeLine(std::string_view message);
+
+    std::mutex mu;
+    int logFile = -1;
+    int stdoutFd_;
+    std::string path_;
+};
+
+}  // namespace nrvn

@@ -1,0 +1,215 @@
+#include "server/server.h"
+
+#include <cstdio>
+
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/bind_cancellation_slot.hpp>
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/ip/v6_only.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include "commands/commands.h"
+#include "logging/logger.h"
+#include "server/connection.h"
+
+namespace nrvn {
+
+using asio::ip::tcp;
+namespace proto = protocol;
+
+StopSignal::StopSignal(asio::any_io_executor executor)
+    : timer_(std::move(executor), asio::steady_timer::time_point::max()) {}
+
+void StopSignal::raise() {
+    if (raised_) return;
+    raised_ = true;
+    timer_.cancel();
+}
+
+asio::awaitable<void> StopSignal::wait() {
+    while (!raised_) {
+        co_await timer_.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
+    }
+}
+
+std::unique_ptr<Server> Server::New(asio::any_io_executor executor, Logger& logger) {
+    int port = loadPort(logger);
+    return std::make_unique<Server>(std::move(executor), logger, port);
+}
+
+Server::Server(asio::any_io_executor executor, Logger& logger, int port, ServerTimings timings)
+    : Port(port),
+      executor_(executor),
+      logger(logger),
+      stopSignal(executor),
+      timings_(timings),
+      acceptRetry_(executor) {}
+
+Server::~Server() { heartbeatCancel_.emit(asio::cancellation_type::terminal); }
+
+std::optional<ServerError> Server::openListener() {
+    auto failure = [&](std::error_code ec) {
+        return ServerError{"failed to listen on 0.0.0.0:" + std::to_string(Port) + ": " + ec.message(), ec};
+    };
+    tcp::acceptor acceptor(executor_);
+    std::error_code ec;
+    // One dual-stack socket serves IPv4 and IPv6 peers; without IPv6 support
+    // fall back to IPv4 alone.
+    acceptor.open(tcp::v6(), ec);
+    if (!ec) acceptor.set_option(asio::ip::v6_only(false), ec);
+    if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec) acceptor.bind(tcp::endpoint(tcp::v6(), static_cast<unsigned short>(Port)), ec);
+    if (ec == asio::error::address_family_not_supported || ec == std::errc::address_not_available ||
+        ec == asio::error::operation_not_supported || ec == asio::error::no_protocol_option) {
+        acceptor.close(ec);
+        acceptor.open(tcp::v4(), ec);
+        if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+        if (!ec) acceptor.bind(tcp::endpoint(tcp::v4(), static_cast<unsigned short>(Port)), ec);
+    }
+    if (!ec) acceptor.listen(tcp::socket::max_listen_connections, ec);
+    if (ec) return failure(ec);
+    boundPort_ = acceptor.local_endpoint().port();
+    listener.emplace(std::move(acceptor));
+    return std::nullopt;
+}
+
+asio::awaitable<std::optional<ServerError>> Server::Start() {
+    if (auto error = openListener()) co_return error;
+
+    logger.Log("=== Norvane Server ===");
+    logger.Log("Listening on port %d", Port);
+    logger.Log("Waiting for connections...");
+
+    asio::co_spawn(executor_, StartHeartbeat(clients, logger, timings_.heartbeatPeriod, timings_.drainLimit),
+                   asio::bind_cancellation_slot(heartbeatCancel_.slot(), asio::detached));
+
+    std::chrono::milliseconds retryDelay{0};
+    for (;;) {
+        tcp::socket socket(executor_);
+        tcp::endpoint peer;
+        auto [ec] = co_await listener->async_accept(socket, peer, asio::experimental::as_tuple(asio::use_awaitable));
+        if (!listener->is_open()) co_return std::nullopt;  // closed by Stop
+        if (ec) {
+            // Running out of descriptors leaves the listener readable, so an
+            // immediate retry would spin. Log the episode once and back off.
+            if (retryDelay.count() == 0) {
+                logger.Log("⚠️ Accept error: %v", ec.message());
+                retryDelay = timings_.acceptRetryFirst;
+            } else {
+                retryDelay = std::min(retryDelay * 2, timings_.acceptRetryMax);
+            }
+            acceptRetry_.expires_after(retryDelay);
+            co_await acceptRetry_.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
+            if (!listener->is_open()) co_return std::nullopt;
+            continue;
+        }
+        retryDelay = std::chrono::milliseconds{0};
+        std::error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
+        auto conn = std::make_shared<Connection>(std::move(socket), peerText(peer.address()));
+        asio::co_spawn(executor_, handleConnection(std::move(conn)), asio::detached);
+    }
+}
+
+void Server::Stop() {
+    std::error_code ignored;
+    if (listener) listener->close(ignored);
+    acceptRetry_.cancel();
+    // Records stay: each read loop ends on the closed socket and removes its own.
+    for (const auto& client : clients.GetAll()) client.Conn->close();
+}
+
+asio::awaitable<void> Server::handleConnection(std::shared_ptr<Connection> conn) {
+    asio::steady_timer deadline(executor_, timings_.firstMessageDeadline);
+    deadline.async_wait([conn](std::error_code ec) {
+        if (!ec) {
+            std::error_code ignored;
+            conn->socket().cancel(ignored);
+        }
+    });
+    auto& buffer = conn->readBuffer();
+    auto [ec, n] = co_await conn->socket().async_read_some(asio::buffer(buffer), asio::experimental::as_tuple(asio::use_awaitable));
+    deadline.cancel();
+    if (ec) {
+        conn->close();
+        co_return;
+    }
+    std::string_view message = proto::trimSpace(std::string_view(buffer.data(), n));
+    if (message.empty()) {
+        conn->close();
+        co_return;
+    }
+    if (message.size() >= proto::kPrefix.size() && message.starts_with(proto::kPrefix)) {
+        co_await HandleNewProtocol(conn, message);
+    } else {
+        co_await HandleOldProtocol(conn, message);
+    }
+    // A connection that was answered but not closed (a badly formed first
+    // message) ends with its task.
+    conn->close();
+}
+
+asio::awaitable<void> Server::HandleNewProtocol(std::shared_ptr<Connection> conn, std::string_view message) {
+    co_await carryOut(conn, proto::newProtocol(message, conn->peer()));
+}
+
+asio::awaitable<void> Server::HandleOldProtocol(std::shared_ptr<Connection> conn, std::string_view message) {
+    co_await carryOut(conn, proto::oldProtocol(message, conn->peer()));
+}
+
+asio::awaitable<void> Server::carryOut(const std::shared_ptr<Connection>& conn, const proto::Outcome& outcome) {
+    if (!outcome.logBefore.empty()) logger.Log(outcome.logBefore);
+    if (!outcome.reply.empty()) co_await safeWrite(conn, outcome.reply);
+    switch (outcome.next) {
+        case proto::Next::StopServer:
+            conn->close();
+            logger.Log(outcome.log);
+            stopSignal.raise();
+            co_return;
+        case proto::Next::Subscribe: {
+            clients.Add(conn, conn->peer(), outcome.version);
+            conn->onHeartbeatFailure([this, c = conn.get()] { dropDevice(clients, logger, c->shared_from_this()); });
+            logger.Log(outcome.log);
+            co_await listenForCommands(conn);
+            co_return;
+        }
+        default:
+            break;
+    }
+    if (!outcome.log.empty()) logger.Log(outcome.log);
+    startPowerAction(outcome.action);
+    if (outcome.next == proto::Next::Close) conn->close();
+}
+
+asio::awaitable<void> Server::listenForCommands(std::shared_ptr<Connection> conn) {
+    auto& buffer = conn->readBuffer();
+    for (;;) {
+        auto [ec, n] =
+            co_await conn->socket().async_read_some(asio::buffer(buffer), asio::experimental::as_tuple(asio::use_awaitable));
+        if (ec) break;
+        auto outcome = proto::subscribedMessage(proto::trimSpace(std::string_view(buffer.data(), n)), conn->peer());
+        if (outcome.reply.empty()) continue;  // dropped without a reply
+        co_await carryOut(conn, outcome);
+    }
+    dropDevice(clients, logger, conn);
+}
+
+asio::awaitable<void> Server::safeWrite(const std::shared_ptr<Connection>& conn, std::string_view text) {
+    if (auto ec = co_await conn->write(text)) {
+        std::printf("⚠️ Write error: write tcp %s: %s\n", conn->peer().c_str(), ec.message().c_str());
+        std::fflush(stdout);
+    }
+}
+
+void startPowerAction(proto::PowerAction action) {
+    switch (action) {
+        case proto::PowerAction::PowerOff: commands::powerOff(); break;
+        case proto::PowerAction::Reboot: commands::reboot(); break;
+        case proto::PowerAction::Suspend: commands::suspend(); break;
+        case proto::PowerAction::None: break;
+    }
+}
+
+}  // namespace nrvn

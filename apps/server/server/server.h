@@ -1,0 +1,100 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include <asio/awaitable.hpp>
+#include <asio/cancellation_signal.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/steady_timer.hpp>
+
+#include "server/client.h"
+#include "server/heartbeat.h"
+#include "server/protocol.h"
+#include "server/server_config.h"
+
+namespace nrvn {
+
+class Connection;
+class Logger;
+
+// "failed to listen on {address}: {cause}", with the cause kept.
+struct ServerError {
+    std::string message;
+    std::error_code cause;
+};
+
+// Raised once; every waiter wakes when it is.
+class StopSignal {
+public:
+    explicit StopSignal(asio::any_io_executor executor);
+    void raise();
+    bool raised() const { return raised_; }
+    asio::awaitable<void> wait();
+
+private:
+    asio::steady_timer timer_;
+    bool raised_ = false;
+};
+
+struct ServerTimings {
+    std::chrono::milliseconds firstMessageDeadline{5000};
+    std::chrono::milliseconds heartbeatPeriod{1000};
+    std::chrono::milliseconds drainLimit{kDefaultDrainLimit};
+    // Accept failures (such as running out of file descriptors) are retried
+    // after a pause that doubles from the first value up to the second.
+    std::chrono::milliseconds acceptRetryFirst{5};
+    std::chrono::milliseconds acceptRetryMax{1000};
+};
+
+class Server {
+public:
+    // Reads the port with loadPort; listens on nothing yet.
+    static std::unique_ptr<Server> New(asio::any_io_executor executor, Logger& logger);
+
+    Server(asio::any_io_executor executor, Logger& logger, int port, ServerTimings timings = {});
+    ~Server();
+
+    // Opens the listener, logs the banner, starts the heartbeat and accepts
+    // until Stop closes the listener. Returns an error only when the listener
+    // cannot be opened. Must run on the executor given at creation.
+    asio::awaitable<std::optional<ServerError>> Start();
+
+    // Closes the listener and every subscribed connection. Call it on the
+    // server's executor.
+    void Stop();
+
+    void RequestStop() { stopSignal.raise(); }
+    StopSignal& StopRequested() { return stopSignal; }
+
+    const int Port;
+    // The port actually bound (differs from Port only when Port is 0).
+    int boundPort() const { return boundPort_; }
+    ClientManager& Clients() { return clients; }
+
+private:
+    asio::awaitable<void> handleConnection(std::shared_ptr<Connection> conn);
+    asio::awaitable<void> HandleNewProtocol(std::shared_ptr<Connection> conn, std::string_view message);
+    asio::awaitable<void> HandleOldProtocol(std::shared_ptr<Connection> conn, std::string_view message);
+    asio::awaitable<void> listenForCommands(std::shared_ptr<Connection> conn);
+    asio::awaitable<void> carryOut(const std::shared_ptr<Connection>& conn, const protocol::Outcome& outcome);
+    asio::awaitable<void> safeWrite(const std::shared_ptr<Connection>& conn, std::string_view text);
+    std::optional<ServerError> openListener();
+
+    asio::any_io_executor executor_;
+    std::optional<asio::ip::tcp::acceptor> listener;
+    ClientManager clients;
+    Logger& logger;
+    StopSignal stopSignal;
+    ServerTimings timings_;
+    asio::steady_timer acceptRetry_;
+    asio::cancellation_signal heartbeatCancel_;
+    int boundPort_ = 0;
+};
+
+void startPowerAction(protocol::PowerAction action);
+
+}  // namespace nrvn

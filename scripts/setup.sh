@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package that building, running and testing Norvane needs.
+# Safe to run again: packages already present are left alone. Needs root (or sudo).
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config
+  # nrvn-server
+  libasio-dev nlohmann-json3-dev
+  # tests, benchmarks and fuzzing
+  googletest libgtest-dev libgmock-dev clang libclang-rt-dev procps util-linux
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null | grep -qx installed || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=()
+[ "$(id -u)" -eq 0 ] || SUDO=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+# A fresh machine may have empty package lists; refresh them when an install cannot find a package.
+"${SUDO[@]}" apt-get install -y --no-install-recommends "${missing[@]}" \
+  || { "${SUDO[@]}" apt-get update && "${SUDO[@]}" apt-get install -y --no-install-recommends "${missing[@]}"; }
