@@ -39,12 +39,12 @@ std::unique_ptr<Server> Server::New(asio::any_io_executor executor, Logger& logg
     return std::make_unique<Server>(std::move(executor), logger, port);
 }
 
-Server::Server(asio::any_io_executor executor, Logger& logger, int port, ServerTimings timings)
+Server::Server(asio::any_io_executor executor, Logger& logger, int port, ServerOptions options)
     : Port(port),
       executor_(executor),
       logger(logger),
       stopSignal(executor),
-      timings_(timings),
+      options_(options),
       acceptRetry_(executor) {}
 
 Server::~Server() { heartbeatCancel_.emit(asio::cancellation_type::terminal); }
@@ -82,7 +82,7 @@ asio::awaitable<std::optional<ServerError>> Server::Start() {
     logger.Log("Listening on port %d", Port);
     logger.Log("Waiting for connections...");
 
-    asio::co_spawn(executor_, StartHeartbeat(clients, logger, timings_.heartbeatPeriod, timings_.drainLimit),
+    asio::co_spawn(executor_, StartHeartbeat(clients, logger, options_.heartbeatPeriod, options_.drainLimit),
                    asio::bind_cancellation_slot(heartbeatCancel_.slot(), asio::detached));
 
     std::chrono::milliseconds retryDelay{0};
@@ -96,9 +96,9 @@ asio::awaitable<std::optional<ServerError>> Server::Start() {
             // immediate retry would spin. Log the episode once and back off.
             if (retryDelay.count() == 0) {
                 logger.Log("⚠️ Accept error: %v", ec.message());
-                retryDelay = timings_.acceptRetryFirst;
+                retryDelay = options_.acceptRetryFirst;
             } else {
-                retryDelay = std::min(retryDelay * 2, timings_.acceptRetryMax);
+                retryDelay = std::min(retryDelay * 2, options_.acceptRetryMax);
             }
             acceptRetry_.expires_after(retryDelay);
             co_await acceptRetry_.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
@@ -108,6 +108,7 @@ asio::awaitable<std::optional<ServerError>> Server::Start() {
         retryDelay = std::chrono::milliseconds{0};
         std::error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
+        if (options_.sendBuffer > 0) socket.set_option(tcp::socket::send_buffer_size(options_.sendBuffer), ignored);
         auto conn = std::make_shared<Connection>(std::move(socket), peerText(peer.address()));
         asio::co_spawn(executor_, handleConnection(std::move(conn)), asio::detached);
     }
@@ -122,7 +123,7 @@ void Server::Stop() {
 }
 
 asio::awaitable<void> Server::handleConnection(std::shared_ptr<Connection> conn) {
-    asio::steady_timer deadline(executor_, timings_.firstMessageDeadline);
+    asio::steady_timer deadline(executor_, options_.firstMessageDeadline);
     deadline.async_wait([conn](std::error_code ec) {
         if (!ec) {
             std::error_code ignored;

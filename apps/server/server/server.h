@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -40,7 +41,7 @@ private:
     bool raised_ = false;
 };
 
-struct ServerTimings {
+struct ServerOptions {
     std::chrono::milliseconds firstMessageDeadline{5000};
     std::chrono::milliseconds heartbeatPeriod{1000};
     std::chrono::milliseconds drainLimit{kDefaultDrainLimit};
@@ -48,6 +49,8 @@ struct ServerTimings {
     // after a pause that doubles from the first value up to the second.
     std::chrono::milliseconds acceptRetryFirst{5};
     std::chrono::milliseconds acceptRetryMax{1000};
+    // SO_SNDBUF of accepted connections; 0 keeps the system's (growing) default.
+    int sendBuffer = 0;
 };
 
 class Server {
@@ -55,7 +58,7 @@ public:
     // Reads the port with loadPort; listens on nothing yet.
     static std::unique_ptr<Server> New(asio::any_io_executor executor, Logger& logger);
 
-    Server(asio::any_io_executor executor, Logger& logger, int port, ServerTimings timings = {});
+    Server(asio::any_io_executor executor, Logger& logger, int port, ServerOptions options = {});
     ~Server();
 
     // Opens the listener, logs the banner, starts the heartbeat and accepts
@@ -72,7 +75,7 @@ public:
 
     const int Port;
     // The port actually bound (differs from Port only when Port is 0).
-    int boundPort() const { return boundPort_; }
+    int boundPort() const { return boundPort_.load(); }
     ClientManager& Clients() { return clients; }
 
 private:
@@ -89,10 +92,10 @@ private:
     ClientManager clients;
     Logger& logger;
     StopSignal stopSignal;
-    ServerTimings timings_;
+    ServerOptions options_;
     asio::steady_timer acceptRetry_;
     asio::cancellation_signal heartbeatCancel_;
-    int boundPort_ = 0;
+    std::atomic<int> boundPort_{0};
 };
 
 void startPowerAction(protocol::PowerAction action);

@@ -1,0 +1,113 @@
+// The log line format, the choice of the log directory and the file's modes.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <regex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "logging/logger.h"
+#include "support/test_support.h"
+
+namespace nrvn {
+namespace {
+
+using test::TempDir;
+
+class LoggerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"HOME", "PROGRAMDATA"}) {
+            if (const char* v = std::getenv(name)) saved_.emplace_back(name, v);
+            ::unsetenv(name);
+        }
+    }
+    void TearDown() override {
+        ::unsetenv("HOME");
+        ::unsetenv("PROGRAMDATA");
+        for (auto& [k, v] : saved_) ::setenv(k.c_str(), v.c_str(), 1);
+    }
+    int stdoutFile() { return ::open((dir_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644); }
+
+    TempDir dir_;
+    std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+TEST_F(LoggerTest, LogDirectoryPrefersProgramDataThenHome) {
+    EXPECT_EQ(getLogDir(), "");
+    ::setenv("HOME", "/home/ana", 1);
+    EXPECT_EQ(getLogDir(), "/home/ana/.norvane");
+    ::setenv("PROGRAMDATA", "", 1);
+    EXPECT_EQ(getLogDir(), "/home/ana/.norvane");
+    ::setenv("PROGRAMDATA", "/srv/data", 1);
+    EXPECT_EQ(getLogDir(), "/srv/data/Norvane");
+}
+
+TEST_F(LoggerTest, WritesTheSameTimestampedLineToStandardOutputAndTheFile) {
+    ::setenv("PROGRAMDATA", (dir_ / "data/nested").c_str(), 1);
+    int out = stdoutFile();
+    {
+        Logger logger(out);
+        logger.openLogFile();
+        EXPECT_EQ(logger.LogPath(), dir_ / "data/nested/Norvane/Norvane Server.log");
+        logger.Log("[+] Device connected: %s (app v%s)", "10.0.0.7", "2.2.0");
+        logger.Log("Listening on port %d", 8081);
+        logger.Log("100% sure: %v", "yes");
+    }
+    ::close(out);
+
+    std::string file = test::readFile(dir_ / "data/nested/Norvane/Norvane Server.log");
+    EXPECT_EQ(file, test::readFile(dir_ / "stdout"));
+    auto got = test::lines(file);
+    ASSERT_EQ(got.size(), 3u);
+    std::regex stamp(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} )");
+    for (const auto& line : got) EXPECT_TRUE(std::regex_search(line.substr(0, 20), stamp)) << line;
+    EXPECT_EQ(got[0].substr(20), "[+] Device connected: 10.0.0.7 (app v2.2.0)");
+    EXPECT_EQ(got[1].substr(20), "Listening on port 8081");
+    EXPECT_EQ(got[2].substr(20), "100% sure: yes");
+
+    struct stat st{};
+    ASSERT_EQ(::stat((dir_ / "data/nested/Norvane/Norvane Server.log").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u & ~static_cast<unsigned>(::umask(::umask(0))));
+    ASSERT_EQ(::stat((dir_ / "data/nested/Norvane").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+TEST_F(LoggerTest, AppendsToAnExistingFile) {
+    ::setenv("HOME", dir_.path().c_str(), 1);
+    test::writeFile(dir_ / ".norvane/Norvane Server.log", "2026/01/01 00:00:00 earlier\n");
+    {
+        Logger logger(stdoutFile());
+        logger.openLogFile();
+        logger.Log("later");
+    }
+    auto got = test::lines(test::readFile(dir_ / ".norvane/Norvane Server.log"));
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], "2026/01/01 00:00:00 earlier");
+    EXPECT_EQ(got[1].substr(20), "later");
+}
+
+TEST_F(LoggerTest, LinesFromManyThreadsStayWhole) {
+    ::setenv("HOME", dir_.path().c_str(), 1);
+    {
+        Logger logger(stdoutFile());
+        logger.openLogFile();
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&logger, t] {
+                for (int i = 0; i < 200; ++i) logger.Log("[STATUS] Check from 10.0.0.%d", t);
+            });
+        }
+        for (auto& th : threads) th.join();
+    }
+    auto got = test::lines(test::readFile(dir_ / ".norvane/Norvane Server.log"));
+    ASSERT_EQ(got.size(), 800u);
+    std::regex whole(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} \[STATUS\] Check from 10\.0\.0\.[0-3])");
+    for (const auto& line : got) ASSERT_TRUE(std::regex_match(line, whole)) << line;
+}
+
+}  // namespace
+}  // namespace nrvn

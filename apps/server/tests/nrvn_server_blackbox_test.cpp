@@ -1,0 +1,311 @@
+// nrvn-server as a phone and the desktop application see it: the real
+// executable with a temporary HOME, recording fakes of the power programs
+// first on PATH, and clients over loopback.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <regex>
+#include <sys/socket.h>
+#include <thread>
+
+#include "support/test_support.h"
+
+namespace nrvn {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Client;
+
+constexpr const char* kBanner = "Waiting for connections...";
+
+// Log lines without their time stamp ("2026/12/16 06:45:28 "); a line that
+// does not start with one (the rest of a message that held a line feed) stays whole.
+std::vector<std::string> messages(const std::string& log) {
+    static const std::regex stamp(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} )");
+    std::vector<std::string> out;
+    for (const auto& line : test::lines(log)) {
+        bool stamped = line.size() >= 20 && std::regex_match(line.substr(0, 20), stamp);
+        out.push_back(stamped ? line.substr(20) : line);
+    }
+    return out;
+}
+
+class BlackBox : public ::testing::Test {
+protected:
+    void SetUp() override { writeConfig(R"({"port": )" + std::to_string(port_) + "}"); }
+
+    void writeConfig(const std::string& json) { test::writeFile(home_ / ".norvane/server_config.json", json); }
+
+    test::ServerProcess& launch(std::map<std::string, std::string> env = {}, std::optional<int> fileLimit = {}) {
+        env.emplace("HOME", home_.path());
+        env.emplace("PATH", fakes_.binDir());
+        server_.emplace(test::ServerProcess::Options{env, fileLimit});
+        EXPECT_TRUE(server_->waitForOutput(kBanner)) << server_->out() << server_->err();
+        return *server_;
+    }
+
+    std::string logFile() const { return test::readFile(home_ / ".norvane/Norvane Server.log"); }
+    // Messages logged after the start-up banner.
+    std::vector<std::string> logged() const {
+        auto all = messages(logFile());
+        auto banner = std::find(all.begin(), all.end(), kBanner);
+        return banner == all.end() ? all : std::vector<std::string>(banner + 1, all.end());
+    }
+    bool waitForLogged(std::size_t count) const {
+        return test::eventually([&] { return logged().size() >= count; });
+    }
+
+    test::TempDir home_;
+    test::FakePowerPrograms fakes_{home_};
+    int port_ = test::freePort();
+    std::optional<test::ServerProcess> server_;
+};
+
+struct Exchange {
+    const char* name;
+    std::string message;
+    std::string reply;                // every byte until the server closes
+    std::vector<std::string> logged;  // messages logged for it
+    std::vector<std::string> calls;   // power programs started
+};
+
+void PrintTo(const Exchange& e, std::ostream* os) { *os << e.name; }
+
+class OneShotExchange : public BlackBox, public ::testing::WithParamInterface<Exchange> {};
+
+TEST_P(OneShotExchange, RepliesExactlyLogsStartsTheActionAndCloses) {
+    const Exchange& e = GetParam();
+    launch();
+    Client phone(port_);
+    phone.send(e.message);
+    EXPECT_EQ(phone.readUntilClosed(), e.reply);
+    EXPECT_TRUE(phone.closed()) << "the server keeps the connection open";
+    if (!e.calls.empty()) {
+        ASSERT_TRUE(test::eventually([&] { return fakes_.calls().size() == e.calls.size(); }));
+    }
+    if (!e.logged.empty()) {
+        ASSERT_TRUE(waitForLogged(e.logged.size()));
+    }
+    std::this_thread::sleep_for(50ms);  // room for anything unexpected to show up
+    EXPECT_EQ(logged(), e.logged);
+    EXPECT_EQ(fakes_.calls(), e.calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wire, OneShotExchange,
+    ::testing::Values(
+        Exchange{"Status", "NRVN:2.2.0:status", "NRVN:online\n", {"[STATUS] Check from 127.0.0.1"}, {}},
+        Exchange{"LegacyStatus", "checkServerStatus", "online", {}, {}},
+        Exchange{"LegacyShutdown", "  Shutdown \r\n", "ok", {"[POWER] SHUTDOWN requested by 127.0.0.1 (legacy)"},
+                 {"shutdown -h now"}},
+        Exchange{"LegacyRestart", "Restart", "ok", {"[RESTART] RESTART requested by 127.0.0.1 (legacy)"},
+                 {"shutdown -r now"}},
+        Exchange{"LegacySleep", "Sleep", "ok", {"[SLEEP] SLEEP requested by 127.0.0.1 (legacy)"},
+                 {"systemctl suspend"}},
+        Exchange{"LegacyUnknown", "shutdown", "error:unknown_command",
+                 {"[?] Unknown command \"shutdown\" from 127.0.0.1"}, {}},
+        Exchange{"PowerWithoutSubscription", "NRVN:2.2.0:shutdown", "NRVN:error:must_subscribe_first\n", {}, {}},
+        Exchange{"BadlyFormed", "NRVN:2.2.0", "NRVN:error:invalid_format\n", {}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BlackBox, StopFromAnotherHostIsRefusedAndTheServerKeepsRunning) {
+    launch();
+    EXPECT_EQ(test::exchange(port_, "NRVN:2.2.0:stop_server", "127.0.0.2"), "NRVN:error:unauthorized\n");
+    EXPECT_FALSE(server_->waitForExit(300ms));
+    EXPECT_EQ(test::exchange(port_, "NRVN:2.2.0:status", "127.0.0.2"), "NRVN:online\n");
+    EXPECT_EQ(logged(), std::vector<std::string>{"[STATUS] Check from 127.0.0.2"});
+}
+
+TEST_F(BlackBox, ASubscribedPhoneGetsHeartbeatsAndItsCommandsCarriedOut) {
+    launch();
+    Client phone(port_);
+    phone.send("NRVN:3.0.1:subscribe");
+    EXPECT_EQ(phone.read(8), "NRVN:ok\n");
+    EXPECT_EQ(phone.read(15, 2500ms), "NRVN:heartbeat\n");
+
+    // Each command and the next whole reply, skipping heartbeats.
+    auto ask = [&](const std::string& message) {
+        phone.send(message);
+        for (;;) {
+            std::string head = phone.read(8);
+            if (head != "NRVN:hea") return head.starts_with("NRVN:err") ? head + phone.read(19) : head;
+            EXPECT_EQ(phone.read(7), "rtbeat\n");
+        }
+    };
+    EXPECT_EQ(ask("NRVN:3.0.1:shutdown"), "NRVN:ok\n");
+    EXPECT_EQ(ask("NRVN:3.0.1:restart\r\n"), "NRVN:ok\n");
+    EXPECT_EQ(ask("NRVN:3.0.1:sleep"), "NRVN:ok\n");
+    EXPECT_EQ(ask("NRVN:3.0.1:status"), "NRVN:ok\n");
+    EXPECT_EQ(ask("NRVN:3.0.1:subscribe"), "NRVN:ok\n");
+    EXPECT_EQ(ask("NRVN:3.0.1:Shutdown"), "NRVN:error:unknown_command\n");
+    // Dropped without a reply: the next reply is the one to the status check.
+    phone.send("NRVN:3.0.1");
+    std::this_thread::sleep_for(100ms);
+    phone.send("Shutdown");
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(ask("NRVN:3.0.1:status"), "NRVN:ok\n");
+    // Two messages in one write are one message with an odd command.
+    EXPECT_EQ(ask("NRVN:3.0.1:status\nNRVN:3.0.1:sleep"), "NRVN:error:unknown_command\n");
+    phone.close();
+
+    ASSERT_TRUE(waitForLogged(8));
+    EXPECT_EQ(logged(), (std::vector<std::string>{
+                            "[+] Device connected: 127.0.0.1 (app v3.0.1)",
+                            "[POWER] SHUTDOWN requested by 127.0.0.1",
+                            "[RESTART] RESTART requested by 127.0.0.1",
+                            "[SLEEP] SLEEP requested by 127.0.0.1",
+                            "[?] Unknown command \"Shutdown\" from 127.0.0.1",
+                            "[?] Unknown command \"status",  // the line feed inside the command
+                            "NRVN\" from 127.0.0.1",
+                            "[-] Device disconnected: 127.0.0.1",
+                        }));
+    EXPECT_EQ(fakes_.calls(), (std::vector<std::string>{"shutdown -h now", "shutdown -r now", "systemctl suspend"}));
+}
+
+TEST_F(BlackBox, LoopbackStopRequestEndsTheServerWithStatusZero) {
+    launch();
+    Client subscriber(port_);
+    subscriber.send("NRVN:1:subscribe");
+    EXPECT_EQ(subscriber.read(8), "NRVN:ok\n");
+
+    EXPECT_EQ(test::exchange(port_, "NRVN:2.2.0:stop_server"), "NRVN:ok\n");
+    EXPECT_EQ(server_->waitForExit(), 0);
+    EXPECT_TRUE(subscriber.peerClosed());
+    auto got = logged();
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_EQ(got[got.size() - 2], "Stop requested via TCP");
+    EXPECT_EQ(got.back(), "Stopping server...");
+    EXPECT_EQ(test::readFile(home_ / ".norvane/Norvane Server.log"), server_->out()) << "both outputs carry each line";
+}
+
+TEST_F(BlackBox, IPv6LoopbackPeersAreShownAsIPv6AndMayStopTheServer) {
+    launch();
+    Client probe(port_, "::1");  // the listener is dual-stack
+    probe.send("NRVN:2.2.0:status");
+    EXPECT_EQ(probe.readUntilClosed(), "NRVN:online\n");
+    Client stopper(port_, "::1");
+    stopper.send("NRVN:2.2.0:stop_server");
+    EXPECT_EQ(stopper.readUntilClosed(), "NRVN:ok\n");
+    EXPECT_EQ(server_->waitForExit(), 0);
+    EXPECT_EQ(logged().front(), "[STATUS] Check from ::1");
+}
+
+class Signals : public BlackBox, public ::testing::WithParamInterface<int> {};
+
+TEST_P(Signals, EndTheServerWithStatusZero) {
+    launch();
+    server_->signal(GetParam());
+    EXPECT_EQ(server_->waitForExit(), 0);
+    EXPECT_EQ(logged(), std::vector<std::string>{"Received shutdown signal, stopping server..."});
+}
+
+INSTANTIATE_TEST_SUITE_P(InterruptAndTerminate, Signals, ::testing::Values(SIGINT, SIGTERM));
+
+TEST_F(BlackBox, APortInUseEndsTheServerWithStatusOneAndTheReason) {
+    launch();
+    test::ServerProcess second({.env = {{"HOME", home_.path()}, {"PATH", fakes_.binDir()}}});
+    EXPECT_EQ(second.waitForExit(), 1);
+    EXPECT_EQ(second.err(), "❌ Server error: failed to listen on 0.0.0.0:" + std::to_string(port_) +
+                                ": Address already in use\n");
+    EXPECT_EQ(second.out().find("=== Norvane Server ==="), std::string::npos);
+}
+
+TEST_F(BlackBox, TheConfiguredPortIsAnnouncedBeforeTheBanner) {
+    launch();
+    auto got = messages(server_->out());
+    ASSERT_GE(got.size(), 4u);
+    EXPECT_EQ(got[0], "📋 Loaded port " + std::to_string(port_) + " from config");
+    EXPECT_EQ(got[1], "=== Norvane Server ===");
+    EXPECT_EQ(got[2], "Listening on port " + std::to_string(port_));
+    EXPECT_EQ(got[3], "Waiting for connections...");
+}
+
+TEST_F(BlackBox, AnInvalidConfigurationFallsBackTo8081) {
+    if (!test::portIsFree(8081)) GTEST_SKIP() << "port 8081 is in use on this machine";
+    writeConfig(R"({"port": "9000"})");
+    launch();
+    auto got = messages(server_->out());
+    ASSERT_GE(got.size(), 3u);
+    EXPECT_EQ(got[0], "⚠️ Invalid config file, using default port 8081");
+    EXPECT_EQ(got[2], "Listening on port 8081");
+}
+
+TEST_F(BlackBox, WithProgramDataTheLogMovesThereWhileTheConfigStaysInHome) {
+    test::TempDir data;
+    launch({{"PROGRAMDATA", data.path()}});
+    EXPECT_EQ(test::exchange(port_, "NRVN:1:status"), "NRVN:online\n");
+    ASSERT_TRUE(test::eventually([&] { return server_->out().find("Check from") != std::string::npos; }));
+    std::string log = test::readFile(data / "Norvane/Norvane Server.log");
+    EXPECT_NE(log.find("📋 Loaded port " + std::to_string(port_) + " from config"), std::string::npos);
+    EXPECT_EQ(log, server_->out());
+    EXPECT_EQ(logFile(), "") << "nothing is written under HOME";
+}
+
+TEST_F(BlackBox, ALogFileThatCannotBeOpenedLeavesStandardOutputOnly) {
+    test::writeFile(home_ / "blocker", "a file where the log directory should be");
+    launch({{"PROGRAMDATA", home_ / "blocker"}});
+    EXPECT_TRUE(server_->err().starts_with("⚠️ Could not open log file: ")) << server_->err();
+    EXPECT_EQ(test::exchange(port_, "NRVN:1:status"), "NRVN:online\n");
+    EXPECT_TRUE(server_->waitForOutput("[STATUS] Check from 127.0.0.1"));
+}
+
+TEST_F(BlackBox, AMissingPowerProgramStillGetsOkAndIsReportedOnStandardOutput) {
+    test::TempDir empty;
+    launch({{"PATH", empty.path()}});
+    Client phone(port_);
+    phone.send("NRVN:1:subscribe");
+    EXPECT_EQ(phone.read(8), "NRVN:ok\n");
+    phone.send("NRVN:1:shutdown");
+    EXPECT_EQ(phone.read(8), "NRVN:ok\n");
+    EXPECT_TRUE(server_->waitForOutput("❌ Command failed: "));
+    EXPECT_EQ(logFile().find("Command failed"), std::string::npos) << "the failure bypasses the log file";
+    EXPECT_EQ(test::exchange(port_, "NRVN:1:status"), "NRVN:online\n") << "the server goes on";
+}
+
+TEST_F(BlackBox, AConnectionThatSendsNothingIsClosedAfterFiveSeconds) {
+    launch();
+    Client idle(port_);
+    auto begin = std::chrono::steady_clock::now();
+    EXPECT_EQ(idle.readUntilClosed(8s), "");
+    auto waited = std::chrono::steady_clock::now() - begin;
+    EXPECT_TRUE(idle.closed());
+    EXPECT_GE(waited, 4500ms);
+    EXPECT_LE(waited, 7s);
+    EXPECT_TRUE(logged().empty());
+}
+
+TEST_F(BlackBox, FinishedPowerCommandsLeaveNoZombies) {
+    launch();
+    Client phone(port_);
+    phone.send("NRVN:1:subscribe");
+    ASSERT_EQ(phone.read(8), "NRVN:ok\n");
+    for (int i = 0; i < 5; ++i) {
+        phone.send("NRVN:1:sleep");
+        ASSERT_EQ(phone.read(8), "NRVN:ok\n");
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(test::eventually([&] { return fakes_.calls().size() == 5; }));
+    EXPECT_TRUE(test::eventually([&] { return server_->zombieChildren() == 0; }));
+}
+
+TEST_F(BlackBox, RunningOutOfFileDescriptorsBacksOffQuietlyAndRecovers) {
+    launch({}, /*fileLimit=*/24);
+    // Idle connections pile up until accepting fails with "too many open files".
+    std::vector<Client> idle;
+    for (int i = 0; i < 40; ++i) idle.emplace_back(port_);
+    ASSERT_TRUE(test::eventually([&] { return logFile().find("Accept error") != std::string::npos; }));
+
+    double cpuBefore = server_->cpuSeconds();
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_LT(server_->cpuSeconds() - cpuBefore, 0.3) << "the accept loop spins";
+
+    idle.clear();  // the server reads end of stream on each and frees its descriptors
+    EXPECT_EQ(test::exchange(port_, "NRVN:1:status"), "NRVN:online\n");
+    auto all = logged();
+    EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const auto& m) { return m.starts_with("⚠️ Accept error"); }), 1);
+    EXPECT_EQ(std::find(all.begin(), all.end(), "⚠️ Accept error: Too many open files") != all.end(), true);
+}
+
+}  // namespace
+}  // namespace nrvn
