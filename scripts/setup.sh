@@ -8,6 +8,11 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   # nrvn-server
   libasio-dev nlohmann-json3-dev
+  # norvane-desktop (Qt 6, QCoro) and the tools its tests check real artefacts with
+  qt6-base-dev qt6-declarative-dev qcoro-qt6-dev libgl-dev qt6-qpa-plugins
+  qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
+  qml6-module-qtquick-window qml6-module-qtqml-workerscript qml6-module-qttest
+  desktop-file-utils systemd xvfb xauth
   # tests, benchmarks and fuzzing
   googletest libgtest-dev libgmock-dev clang libclang-rt-dev procps util-linux
 )

@@ -1,0 +1,30 @@
+#include "models/server_status.h"
+
+namespace nrvn {
+
+QString toString(ServerStatus status) {
+    switch (status) {
+        case ServerStatus::stopped: return QStringLiteral("stopped");
+        case ServerStatus::starting: return QStringLiteral("starting");
+        case ServerStatus::running: return QStringLiteral("running");
+        case ServerStatus::stopping: return QStringLiteral("stopping");
+        case ServerStatus::error: return QStringLiteral("error");
+    }
+    return {};
+}
+
+QString toString(OperationMode mode) {
+    return mode == OperationMode::standalone ? QStringLiteral("standalone") : QStringLiteral("embedded");
+}
+
+QString toString(TrayAction action) {
+    switch (action) {
+        case TrayAction::openWindow: return QStringLiteral("openWindow");
+        case TrayAction::startServer: return QStringLiteral("startServer");
+        case TrayAction::stopServer: return QStringLiteral("stopServer");
+        case TrayAction::exit: return QStringLiteral("exit");
+    }
+    return {};
+}
+
+}  // namespace nrvn

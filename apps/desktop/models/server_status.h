@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+namespace nrvn {
+
+// The order matters: views pick texts by position.
+enum class ServerStatus { stopped, starting, running, stopping, error };
+
+// Whether the desktop application serves phones itself or drives nrvn-server.
+enum class OperationMode { embedded, standalone };
+
+enum class TrayAction { openWindow, startServer, stopServer, exit };
+
+QString toString(ServerStatus status);
+QString toString(OperationMode mode);
+QString toString(TrayAction action);
+
+}  // namespace nrvn
