@@ -1,0 +1,200 @@
+#!/usr/bin/env bash
+# Builds (Release) and runs every nrvn-server benchmark once, then prints a
+# summary against the targets. Loopback only; the server runs with a
+# temporary HOME and with recording fakes of the power commands first on PATH.
+#
+#   bench/run.sh                 # full run, about 1.5 minutes
+#   SUBSCRIBERS=2000 bench/run.sh
+#
+# Knobs (environment): BUILD_DIR, STATUS_CLIENTS (64), STATUS_SECONDS (10),
+# SUBSCRIBERS (10000), SUBSCRIBE_SECONDS (10), SLOW_NORMAL (100),
+# SLOW_SECONDS (20), IDLE_SECONDS (10), PIN (1: server on CPU 0, load on CPU 1),
+# NICE (e.g. -10: run server and load ahead of other work on a shared machine).
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build-bench}
+STATUS_CLIENTS=${STATUS_CLIENTS:-64}
+STATUS_SECONDS=${STATUS_SECONDS:-10}
+SUBSCRIBERS=${SUBSCRIBERS:-10000}
+SUBSCRIBE_SECONDS=${SUBSCRIBE_SECONDS:-10}
+SLOW_NORMAL=${SLOW_NORMAL:-100}
+SLOW_SECONDS=${SLOW_SECONDS:-20}
+IDLE_SECONDS=${IDLE_SECONDS:-10}
+PIN=${PIN:-1}
+
+echo "== build ($build, Release)"
+# Tests and fuzz targets are not needed here, and keeping them out of this
+# build directory leaves other builds alone.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DNORVANE_BUILD_TESTS=OFF -DNORVANE_BUILD_FUZZ=OFF >/dev/null
+cmake --build "$build" --target nrvn-server loadgen epoll_ceiling >/dev/null
+server_bin=$build/apps/server/nrvn-server
+loadgen=$build/bench/loadgen
+ceiling=$build/bench/epoll_ceiling
+
+work=$(mktemp -d /tmp/nrvn-bench.XXXXXX)
+server_pid= ceiling_pid=
+cleanup() {
+  for pid in $server_pid $ceiling_pid; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The server must never reach a real power command: fakes first on PATH that
+# only record their arguments.
+mkdir -p "$work/fakebin" "$work/home/.norvane"
+for cmd in shutdown systemctl dbus-send pkexec; do
+  printf '#!/bin/sh\necho "%s $*" >> "%s/power-calls.log"\n' "$cmd" "$work" > "$work/fakebin/$cmd"
+  chmod +x "$work/fakebin/$cmd"
+done
+export PATH="$work/fakebin:$PATH"
+export HOME="$work/home"
+if [ -n "${PROGRAMDATA+x}" ]; then export PROGRAMDATA="$work/programdata"; fi
+# Room for 10,000 subscribers in the server (the load generator raises its own).
+ulimit -n "$(ulimit -Hn)"
+
+server_cpus=() load_cpus=()
+if [ "$PIN" = 1 ] && [ "$(nproc)" -ge 2 ] && command -v taskset >/dev/null; then
+  server_cpus=(taskset -c 0) load_cpus=(taskset -c 1)
+fi
+if [ -n "${NICE:-}" ]; then
+  server_cpus=(nice -n "$NICE" "${server_cpus[@]}") load_cpus=(nice -n "$NICE" "${load_cpus[@]}")
+fi
+
+free_port() {
+  # Below the ephemeral range, so no outgoing connection can be holding it.
+  local p
+  while :; do
+    p=$((20000 + RANDOM % 10000))
+    ss -Htan "( sport = :$p or dport = :$p )" | grep -q . || { echo "$p"; return; }
+  done
+}
+
+# Starts nrvn-server on a fresh port; sets server_pid and port.
+start_server() {
+  port=$(free_port)
+  printf '{"port": %d}\n' "$port" > "$HOME/.norvane/server_config.json"
+  : > "$work/server.out"
+  "${server_cpus[@]}" "$server_bin" >> "$work/server.out" 2>&1 &
+  server_pid=$!
+  for _ in $(seq 100); do
+    grep -q "Waiting for connections" "$work/server.out" && return
+    sleep 0.05
+  done
+  echo "nrvn-server did not start:"; cat "$work/server.out"; exit 1
+}
+
+stop_server() {
+  kill -TERM "$server_pid"
+  wait "$server_pid" || true
+  server_pid=
+}
+
+# Starts epoll_ceiling on a port of the kernel's choosing; sets ceiling_pid and ceiling_port.
+start_ceiling() {
+  : > "$work/ceiling.out"
+  "${server_cpus[@]}" "$ceiling" 0 > "$work/ceiling.out" &
+  ceiling_pid=$!
+  for _ in $(seq 100); do grep -q listening "$work/ceiling.out" && break; sleep 0.05; done
+  ceiling_port=$(sed -n 's/.*:\([0-9]*\)$/\1/p' "$work/ceiling.out")
+}
+
+stop_ceiling() {
+  kill "$ceiling_pid"
+  wait "$ceiling_pid" 2>/dev/null || true
+  ceiling_pid=
+}
+
+# CPU time (ns) and times scheduled, summed over the threads of $1.
+schedstat() {
+  cat /proc/"$1"/task/*/schedstat | awk '{ns += $1; runs += $3} END {print ns, runs}'
+}
+# utime+stime in clock ticks.
+cputicks() { awk '{print $14 + $15}' /proc/"$1"/stat; }
+# Busy share of all CPUs, from /proc/stat samples "$1" and "$2".
+busy() { awk -v a="$1" -v b="$2" 'BEGIN {
+  split(a, x); split(b, y); for (i = 2; i <= 9; i++) { d = y[i] - x[i]; t += d; if (i != 5 && i != 6) u += d }
+  printf "%.0f", t ? 100 * u / t : 0 }'; }
+
+load() { "${load_cpus[@]}" "$loadgen" "$@"; }
+field() { sed -n "s|.*$1 *\([0-9.]*\).*|\1|p" | head -1; }
+
+echo "== machine: $(nproc) cores, $(uname -sr), $(date -u '+%Y-%m-%d %H:%M UTC')"
+
+echo; echo "== idle: nrvn-server with no connections for ${IDLE_SECONDS} s"
+start_server
+sleep 1
+read -r ns0 runs0 < <(schedstat "$server_pid"); ticks0=$(cputicks "$server_pid"); stat0=$(head -1 /proc/stat)
+sleep "$IDLE_SECONDS"
+read -r ns1 runs1 < <(schedstat "$server_pid"); ticks1=$(cputicks "$server_pid"); stat1=$(head -1 /proc/stat)
+idle_ticks=$((ticks1 - ticks0))
+idle_runs=$((runs1 - runs0))
+idle_ms=$(awk -v a="$ns0" -v b="$ns1" 'BEGIN {printf "%.2f", (b - a) / 1e6}')
+background=$(busy "$stat0" "$stat1")
+echo "  utime+stime: $idle_ticks ticks   cpu: $idle_ms ms   wake-ups: $idle_runs (heartbeat ticks: $IDLE_SECONDS)"
+echo "  idle VmRSS: $(awk '/VmRSS/ {printf "%.1f MB", $2 / 1024}' /proc/"$server_pid"/status)"
+echo "  background load on the machine meanwhile: ${background}% of all cores"
+
+echo; echo "== status checks: epoll ceiling"
+start_ceiling
+load status --port "$ceiling_port" --clients "$STATUS_CLIENTS" --seconds "$STATUS_SECONDS" \
+  --server-pid "$ceiling_pid" | tee "$work/ceiling.txt"
+stop_ceiling
+
+echo; echo "== status checks: nrvn-server"
+load status --port "$port" --clients "$STATUS_CLIENTS" --seconds "$STATUS_SECONDS" \
+  --server-pid "$server_pid" | tee "$work/status.txt"
+stop_server
+
+echo; echo "== subscribers: epoll ceiling, $SUBSCRIBERS subscribed connections, ${SUBSCRIBE_SECONDS} s"
+start_ceiling
+load subscribers --port "$ceiling_port" --clients "$SUBSCRIBERS" --seconds "$SUBSCRIBE_SECONDS" \
+  --server-pid "$ceiling_pid" | tee "$work/ceiling-subscribers.txt" || true
+stop_ceiling
+
+echo; echo "== subscribers: nrvn-server, $SUBSCRIBERS subscribed connections, ${SUBSCRIBE_SECONDS} s"
+start_server
+load subscribers --port "$port" --clients "$SUBSCRIBERS" --seconds "$SUBSCRIBE_SECONDS" \
+  --server-pid "$server_pid" | tee "$work/subscribers.txt" || true
+stop_server
+
+echo; echo "== slow subscriber: 1 never reading + $SLOW_NORMAL normal, ${SLOW_SECONDS} s"
+start_server
+load slow --port "$port" --clients "$SLOW_NORMAL" --seconds "$SLOW_SECONDS" | tee "$work/slow.txt" || true
+stop_server
+
+power_calls=$(cat "$work/power-calls.log" 2>/dev/null || true)
+
+ceiling_rate=$(field 'checks/s:' < "$work/ceiling.txt")
+status_rate=$(field 'checks/s:' < "$work/status.txt")
+ratio=$(awk -v a="$status_rate" -v b="$ceiling_rate" 'BEGIN {printf "%.0f", b ? 100 * a / b : 0}')
+rss=$(field 'server VmRSS:' < "$work/subscribers.txt")
+spread=$(sed -n 's/.*first to last arrival.*median \([0-9.]*\)  max \([0-9.]*\).*/\1 \/ \2/p' "$work/subscribers.txt")
+pass_cpu=$(field 'server cpu per pass:' < "$work/subscribers.txt")
+ceiling_spread=$(sed -n 's/.*first to last arrival.*median \([0-9.]*\)  max \([0-9.]*\).*/\1 \/ \2/p' "$work/ceiling-subscribers.txt")
+ceiling_pass_cpu=$(field 'server cpu per pass:' < "$work/ceiling-subscribers.txt")
+all_beats=$(sed -n 's/.*every connection got every heartbeat: //p' "$work/subscribers.txt")
+lateness=$(field 'max lateness while stuck or dropped:' < "$work/slow.txt")
+flood_lateness=$(field 'flooding' < "$work/slow.txt")
+slow_story=$(sed -n 's/.*slow subscriber: //p; s/.*slow subscriber \(dropped.*\|still connected.*\)/\1/p' "$work/slow.txt" | paste -sd';' -)
+met() { if awk "BEGIN {exit !($1)}"; then echo met; else echo MISSED; fi; }
+
+echo
+echo "== summary ($(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, background load ${background}%, PIN=$PIN NICE=${NICE:-0})"
+printf '%-46s %-26s %-16s %s\n' measure result target verdict
+printf '%-46s %-26s %-16s %s\n' "status checks/s, epoll ceiling" "$ceiling_rate" "" ""
+printf '%-46s %-26s %-16s %s\n' "status checks/s, nrvn-server" "$status_rate (${ratio}%)" ">= 70% of ceil." "$(met "$ratio >= 70")"
+printf '%-46s %-26s %-16s %s\n' "VmRSS with $SUBSCRIBERS subscribers" "$rss MB" "< 40 MB" "$(met "$rss < 40")"
+printf '%-46s %-26s %-16s %s\n' "every subscriber got every heartbeat" "$all_beats" "yes" \
+  "$([ "$all_beats" = yes ] && echo met || echo MISSED)"
+printf '%-46s %-26s %-16s %s\n' "pass spread, client side (median / max ms)" "$spread" "" ""
+printf '%-46s %-26s %-16s %s\n' "  epoll ceiling" "$ceiling_spread" "" ""
+printf '%-46s %-26s %-16s %s\n' "server CPU per pass (ms)" "$pass_cpu" "" ""
+printf '%-46s %-26s %-16s %s\n' "  epoll ceiling" "$ceiling_pass_cpu" "" ""
+printf '%-46s %-26s %-16s %s\n' "idle: CPU over ${IDLE_SECONDS} s / wake-ups" "$idle_ticks ticks, $idle_ms ms / $idle_runs" \
+  "none between ticks" "$(met "$idle_ticks == 0 && $idle_runs <= $IDLE_SECONDS + 1")"
+printf '%-46s %-26s %-16s %s\n' "slow subscriber: others' lateness when stuck" "$lateness ms" "<= 50 ms" "$(met "$lateness <= 50")"
+printf '%-46s %-26s %-16s %s\n' "  (while it was flooding requests)" "$flood_lateness ms" "" ""
+echo "slow subscriber: $slow_story"
+echo "power commands run: ${power_calls:-none}"
