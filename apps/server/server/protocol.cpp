@@ -16,7 +16,7 @@ std::size_t unicodeSpaceAt(std::string_view text, std::size_t pos) {
     if (left >= 3) {
         unsigned a = at(pos), b = at(pos + 1), c = at(pos + 2);
         if (a == 0xE1 && b == 0x9A && c == 0x80) return 3;                 // U+1680
-        if (a == 0xE2 && b == 0x80 && (c <= 0x8A || c == 0xA8 || c == 0xA9 || c == 0xAF)) return 3;
+        if (a == 0xE2 && b == 0x80 && ((c >= 0x80 && c <= 0x8A) || c == 0xA8 || c == 0xA9 || c == 0xAF)) return 3;
         if (a == 0xE2 && b == 0x81 && c == 0x9F) return 3;                 // U+205F
         if (a == 0xE3 && b == 0x80 && c == 0x80) return 3;                 // U+3000
     }

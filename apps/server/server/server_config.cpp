@@ -46,24 +46,38 @@ std::optional<std::string> readWholeFile(const std::string& path) {
 }  // namespace
 
 std::optional<ServerConfig> parseServerConfig(std::string_view content) {
-    // Keep the document's key order so that, as with any decoder that walks
-    // the text, the last of several matching keys wins.
-    nlohmann::ordered_json doc = nlohmann::ordered_json::parse(content, nullptr, /*allow_exceptions=*/false,
-                                                               /*ignore_comments=*/false);
-    if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
+    // Members are taken in text order, as by a decoder that fills the record
+    // while it reads: the last matching key wins, null leaves the value as it
+    // was, any other non-integer fails the file. The finished document can't
+    // be used for this: it keeps one entry per exact key, in the place of its
+    // first occurrence, with the last value ({"port":1,"Port":2,"port":3}
+    // would give 2, {"port":1,"port":null} 0, {"port":"x","port":1} 1).
+    using json = nlohmann::json;
     ServerConfig config;
-    for (const auto& [key, value] : doc.items()) {
-        if (!equalsIgnoreCase(key, "port")) continue;
-        if (value.is_null()) continue;
-        if (value.is_number_integer() && !value.is_number_unsigned()) {
-            config.Port = value.get<long long>();
-        } else if (value.is_number_unsigned() &&
-                   value.get<unsigned long long>() <= static_cast<unsigned long long>(std::numeric_limits<long long>::max())) {
-            config.Port = static_cast<long long>(value.get<unsigned long long>());
-        } else {
-            return std::nullopt;
+    bool portNext = false;
+    bool invalid = false;
+    json::parser_callback_t walk = [&](int depth, json::parse_event_t event, json& parsed) {
+        if (depth != 1) return true;  // only the top-level object's own members
+        if (event == json::parse_event_t::key) {
+            portNext = equalsIgnoreCase(parsed.get_ref<const std::string&>(), "port");
+            return true;
         }
-    }
+        if (!portNext) return true;
+        portNext = false;  // this event starts the value of that key
+        if (event != json::parse_event_t::value) {
+            invalid = true;  // an object or an array
+        } else if (parsed.is_number_integer() && !parsed.is_number_unsigned()) {
+            config.Port = parsed.get<long long>();
+        } else if (parsed.is_number_unsigned() &&
+                   parsed.get<unsigned long long>() <= static_cast<unsigned long long>(std::numeric_limits<long long>::max())) {
+            config.Port = static_cast<long long>(parsed.get<unsigned long long>());
+        } else if (!parsed.is_null()) {
+            invalid = true;
+        }
+        return true;
+    };
+    json doc = json::parse(content, walk, /*allow_exceptions=*/false, /*ignore_comments=*/false);
+    if (doc.is_discarded() || !doc.is_object() || invalid) return std::nullopt;
     return config;
 }
 
