@@ -1,0 +1,73 @@
+#include "services/update_service.h"
+
+#include <QCoreApplication>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+#include <QCoro/QCoroNetworkReply>
+
+#include <memory>
+
+#include "config/desktop_config.h"
+#include "services/logger_service.h"
+
+namespace nrvn {
+
+namespace {
+
+const QString kTag = QStringLiteral("UpdateService");
+constexpr int kTimeoutMs = 5000;
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
+};
+
+}  // namespace
+
+UpdateService::UpdateService(LoggerService& logger, QString currentVersion)
+    : m_logger(logger), m_currentVersion(std::move(currentVersion)) {}
+
+QCoro::Task<> UpdateService::init() {
+    QString version = QCoreApplication::applicationVersion();
+    if (version.isEmpty() || version == QStringLiteral("0.0.0")) version = QStringLiteral("2.2.0");
+    m_currentVersion = version;
+    m_logger.log(QStringLiteral("✅ UpdateService initialized (v%1)").arg(m_currentVersion), kTag, LogLevel::success);
+    co_return;
+}
+
+QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkForUpdates() {
+    m_logger.log(QStringLiteral("🔍 Checking for updates..."), kTag, LogLevel::info);
+
+    QNetworkRequest request(QUrl(DesktopConfig::updateFileUrl()));
+    request.setTransferTimeout(kTimeoutMs);
+    const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_network.get(request));
+    co_await reply.get();
+
+    // A status code means the server answered, whatever error Qt attaches to
+    // it (a 404 is also a ContentNotFoundError).
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && status.toInt() != 200) {
+        m_logger.log(QStringLiteral("⚠️ Failed to check updates: %1").arg(status.toInt()), kTag, LogLevel::warning);
+        co_return std::nullopt;
+    }
+    if (reply->error() != QNetworkReply::NoError) {
+        QString error = reply->errorString();
+        // Qt reports its own transfer limit as a plain cancellation.
+        if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError)
+            error = QStringLiteral("no answer within %1 seconds (%2)").arg(QString::number(kTimeoutMs / 1000), error);
+        m_logger.log(QStringLiteral("❌ Error checking updates: %1").arg(error), kTag, LogLevel::error);
+        co_return std::nullopt;
+    }
+
+    const UpdateInfo info(QString::fromUtf8(reply->readAll()).trimmed(), m_currentVersion);
+    if (!info.hasUpdate()) {
+        m_logger.log(QStringLiteral("✅ App is up to date (v%1)").arg(info.currentVersion()), kTag, LogLevel::success);
+    } else {
+        m_logger.log(QStringLiteral("🆕 Update available: %1 → %2").arg(info.currentVersion(), info.latestVersion()),
+                     kTag, LogLevel::info);
+    }
+    co_return info;
+}
+
+}  // namespace nrvn

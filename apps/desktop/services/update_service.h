@@ -1,0 +1,37 @@
+#pragma once
+
+#include <optional>
+
+#include <QNetworkAccessManager>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include "services/update_info.h"
+
+namespace nrvn {
+
+class LoggerService;
+
+// Compares the running version with the one published on the vendor web site
+// (DesktopConfig::updateFileUrl). Each check stands alone; nothing is cached.
+class UpdateService {
+public:
+    explicit UpdateService(LoggerService& logger, QString currentVersion = QStringLiteral("2.2.0"));
+
+    // Takes the application version, falling back to 2.2.0 when the platform
+    // reports none.
+    QCoro::Task<> init();
+    // None when no answer was obtained: transport failure, the 5-second limit,
+    // or a status other than 200.
+    QCoro::Task<std::optional<UpdateInfo>> checkForUpdates();
+
+    const QString& currentVersion() const { return m_currentVersion; }
+
+private:
+    LoggerService& m_logger;
+    QString m_currentVersion;
+    QNetworkAccessManager m_network;
+};
+
+}  // namespace nrvn
