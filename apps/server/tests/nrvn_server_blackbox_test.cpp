@@ -160,7 +160,11 @@ TEST_F(BlackBox, ASubscribedPhoneGetsHeartbeatsAndItsCommandsCarriedOut) {
                             "NRVN\" from 127.0.0.1",
                             "[-] Device disconnected: 127.0.0.1",
                         }));
-    EXPECT_EQ(fakes_.calls(), (std::vector<std::string>{"shutdown -h now", "shutdown -r now", "systemctl suspend"}));
+    // The programs run side by side, so they may record in any order.
+    ASSERT_TRUE(test::eventually([&] { return fakes_.calls().size() == 3; }));
+    auto calls = fakes_.calls();
+    std::sort(calls.begin(), calls.end());
+    EXPECT_EQ(calls, (std::vector<std::string>{"shutdown -h now", "shutdown -r now", "systemctl suspend"}));
 }
 
 TEST_F(BlackBox, LoopbackStopRequestEndsTheServerWithStatusZero) {
