@@ -15,7 +15,6 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/epoll.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <time.h>
@@ -23,13 +22,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -158,19 +155,21 @@ Target resolve(const Options& o) {
 }
 
 // A non-blocking socket with its connect under way, or -1. A `stalling`
-// socket is one that will stop reading: a small receive buffer, and the
+// socket is one that will stop reading: a small receive window, and the
 // segment size of a LAN peer. With loopback's 64 kB segments the kernel
 // would give the server a 4 MB send buffer for it at once; a phone's 1448
-// keeps that near what a real device gets. (The smallest receive buffer is no
-// good: the client's kernel then drops the server's segments, window updates
-// included, and the requests stall on the client side instead.)
+// keeps that near what a real device gets. The window is clamped rather than
+// the buffer made tiny: a receive buffer too small for the per-packet
+// overhead of the server's small replies makes the kernel drop them, window
+// updates included, and the client's own requests would stall instead.
 int startConnect(const Target& t, bool stalling = false) {
     int fd = ::socket(t.addr.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
     if (stalling) {
-        // Both must precede connect: they are announced in the handshake.
-        int small = 4096, lanSegment = 1448;
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        // All must precede connect: they are announced in the handshake.
+        int buffer = 16384, window = 1024, lanSegment = 1448;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+        ::setsockopt(fd, IPPROTO_TCP, TCP_WINDOW_CLAMP, &window, sizeof window);
         ::setsockopt(fd, IPPROTO_TCP, TCP_MAXSEG, &lanSegment, sizeof lanSegment);
     }
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&t.addr), t.len) < 0 && errno != EINPROGRESS) {
@@ -225,8 +224,8 @@ int runStatus(const Options& o) {
         int fd = -1;
         int64_t started = 0;
         bool sent = false;
-        std::size_t got = 0;
-        char reply[32];
+        std::size_t got = 0;  // may exceed the reply kept
+        char reply[16];
     };
     std::vector<Check> checks(clients);
     std::vector<int64_t> latencies;
@@ -260,10 +259,10 @@ int runStatus(const Options& o) {
         Check& c = checks[i];
         ::close(c.fd);
         int64_t t = now();
-        if (t >= measureFrom) {
+        if (t >= measureFrom && t < end) {
             if (!complete) {
                 ++brokenOff;
-            } else if (std::string_view(c.reply, c.got) != kOnline) {
+            } else if (c.got != kOnline.size() || std::string_view(c.reply, c.got) != kOnline) {
                 ++wrongReply;
             } else {
                 ++ok;
@@ -304,10 +303,13 @@ int runStatus(const Options& o) {
                 if (!c.sent) continue;
             }
             for (;;) {
-                ssize_t r = ::read(c.fd, c.reply + c.got, sizeof c.reply - c.got);
+                char buf[256];
+                ssize_t r = ::read(c.fd, buf, sizeof buf);
                 if (r > 0) {
+                    if (c.got < sizeof c.reply) {
+                        std::memcpy(c.reply + c.got, buf, std::min(sizeof c.reply - c.got, static_cast<std::size_t>(r)));
+                    }
                     c.got += static_cast<std::size_t>(r);
-                    if (c.got == sizeof c.reply) c.got = 0;  // garbage: make it a wrong reply
                     continue;
                 }
                 if (r < 0 && errno == EAGAIN) break;
@@ -336,8 +338,11 @@ int runStatus(const Options& o) {
                 ms(latencies.empty() ? 0 : latencies.back()));
     std::printf("  loadgen cpu: %.0f%%\n", 100.0 * selfCpu / elapsed);
     if (o.serverPid) {
-        std::printf("  server cpu: %.0f%%\n",
-                    100.0 * static_cast<double>(serverCpuNs(o.serverPid) - serverCpuAtStart) / kSecond / elapsed);
+        // Kernel work done on the server's behalf in softirq context is not
+        // in it; over loopback much of that lands on the client's side anyway.
+        double serverCpu = static_cast<double>(serverCpuNs(o.serverPid) - serverCpuAtStart);
+        std::printf("  server cpu: %.0f%%   per check: %.1f us\n", 100.0 * serverCpu / kSecond / elapsed,
+                    ok ? serverCpu / 1000.0 / static_cast<double>(ok) : 0.0);
     }
     return ok > 0 ? 0 : 1;
 }
@@ -689,14 +694,15 @@ int runSlow(const Options& o) {
         std::printf("  slow subscriber dropped by the server %.1f s after it subscribed\n",
                     static_cast<double>(dropped - slowSince) / kSecond);
     } else {
-        std::printf("  slow subscriber still connected at the end\n");
+        // Without the drop there is no proof that the server's writes were stuck.
+        std::printf("  slow subscriber still connected at the end (raise --seconds)\n");
     }
     std::printf("  ticks: %d   heartbeats per normal subscriber: min %d max %d   missed: %ld\n", ticks.count,
                 c.minBeats, c.maxBeats, c.missed);
     std::printf("  last arrival after its tick ms: flooding %.2f  stuck %.2f  after drop %.2f\n", ms(phase[0]),
                 ms(phase[1]), ms(phase[2]));
     std::printf("  max lateness while stuck or dropped: %.2f ms\n", ms(worst));
-    bool good = allUp && stuck != 0 && c.missed == 0 && subs.closedByServer() == 0 && worst <= 50 * kMs &&
+    bool good = allUp && stuck != 0 && dropped != 0 && c.missed == 0 && subs.closedByServer() == 0 && worst <= 50 * kMs &&
                 ticks.count > 0;
     std::printf("  no normal heartbeat later than 50 ms while stuck: %s\n", good ? "yes" : "NO");
     return good ? 0 : 1;

@@ -3,10 +3,10 @@
 # summary against the targets. Loopback only; the server runs with a
 # temporary HOME and with recording fakes of the power commands first on PATH.
 #
-#   bench/run.sh                 # full run, about 1.5 minutes
+#   bench/run.sh                 # full run, about 2 minutes
 #   SUBSCRIBERS=2000 bench/run.sh
 #
-# Knobs (environment): BUILD_DIR, STATUS_CLIENTS (64), STATUS_SECONDS (10),
+# Knobs (environment): BUILD_DIR, STATUS_CLIENTS (64), STATUS_SECONDS (5), STATUS_ROUNDS (3),
 # SUBSCRIBERS (10000), SUBSCRIBE_SECONDS (10), SLOW_NORMAL (100),
 # SLOW_SECONDS (20), IDLE_SECONDS (10), PIN (1: server on CPU 0, load on CPU 1),
 # NICE (e.g. -10: run server and load ahead of other work on a shared machine).
@@ -15,7 +15,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build-bench}
 STATUS_CLIENTS=${STATUS_CLIENTS:-64}
-STATUS_SECONDS=${STATUS_SECONDS:-10}
+STATUS_SECONDS=${STATUS_SECONDS:-5}
+STATUS_ROUNDS=${STATUS_ROUNDS:-3}
 SUBSCRIBERS=${SUBSCRIBERS:-10000}
 SUBSCRIBE_SECONDS=${SUBSCRIBE_SECONDS:-10}
 SLOW_NORMAL=${SLOW_NORMAL:-100}
@@ -119,6 +120,7 @@ busy() { awk -v a="$1" -v b="$2" 'BEGIN {
 
 load() { "${load_cpus[@]}" "$loadgen" "$@"; }
 field() { sed -n "s|.*$1 *\([0-9.]*\).*|\1|p" | head -1; }
+median() { sed -n "s|.*$1 *\([0-9.]*\).*|\1|p" | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
 echo "== machine: $(nproc) cores, $(uname -sr), $(date -u '+%Y-%m-%d %H:%M UTC')"
 
@@ -136,15 +138,22 @@ echo "  utime+stime: $idle_ticks ticks   cpu: $idle_ms ms   wake-ups: $idle_runs
 echo "  idle VmRSS: $(awk '/VmRSS/ {printf "%.1f MB", $2 / 1024}' /proc/"$server_pid"/status)"
 echo "  background load on the machine meanwhile: ${background}% of all cores"
 
-echo; echo "== status checks: epoll ceiling"
+# Over loopback the client side of each connection costs more than the whole
+# server side of the ceiling, so its rate is the load generator's (see
+# README) and varies from run to run: the two servers take turns, and the
+# medians are compared, along with each server's own CPU time per check.
+echo; echo "== status checks: epoll ceiling and nrvn-server, $STATUS_ROUNDS rounds of ${STATUS_SECONDS} s each"
 start_ceiling
-load status --port "$ceiling_port" --clients "$STATUS_CLIENTS" --seconds "$STATUS_SECONDS" \
-  --server-pid "$ceiling_pid" | tee "$work/ceiling.txt"
+: > "$work/ceiling.txt"; : > "$work/status.txt"
+for round in $(seq "$STATUS_ROUNDS"); do
+  echo "-- round $round: epoll ceiling"
+  load status --port "$ceiling_port" --clients "$STATUS_CLIENTS" --seconds "$STATUS_SECONDS" \
+    --server-pid "$ceiling_pid" | tee -a "$work/ceiling.txt"
+  echo "-- round $round: nrvn-server"
+  load status --port "$port" --clients "$STATUS_CLIENTS" --seconds "$STATUS_SECONDS" \
+    --server-pid "$server_pid" | tee -a "$work/status.txt"
+done
 stop_ceiling
-
-echo; echo "== status checks: nrvn-server"
-load status --port "$port" --clients "$STATUS_CLIENTS" --seconds "$STATUS_SECONDS" \
-  --server-pid "$server_pid" | tee "$work/status.txt"
 stop_server
 
 echo; echo "== subscribers: epoll ceiling, $SUBSCRIBERS subscribed connections, ${SUBSCRIBE_SECONDS} s"
@@ -166,9 +175,14 @@ stop_server
 
 power_calls=$(cat "$work/power-calls.log" 2>/dev/null || true)
 
-ceiling_rate=$(field 'checks/s:' < "$work/ceiling.txt")
-status_rate=$(field 'checks/s:' < "$work/status.txt")
+ceiling_rate=$(median 'checks/s:' < "$work/ceiling.txt")
+status_rate=$(median 'checks/s:' < "$work/status.txt")
 ratio=$(awk -v a="$status_rate" -v b="$ceiling_rate" 'BEGIN {printf "%.0f", b ? 100 * a / b : 0}')
+ceiling_per_check=$(median 'per check:' < "$work/ceiling.txt")
+status_per_check=$(median 'per check:' < "$work/status.txt")
+cpu_ratio=$(awk -v a="$status_per_check" -v b="$ceiling_per_check" 'BEGIN {printf "%.0f", a ? 100 * b / a : 0}')
+ceiling_load=$(median 'loadgen cpu:' < "$work/ceiling.txt")
+status_load=$(median 'server cpu:' < "$work/status.txt")
 rss=$(field 'server VmRSS:' < "$work/subscribers.txt")
 spread=$(sed -n 's/.*first to last arrival.*median \([0-9.]*\)  max \([0-9.]*\).*/\1 \/ \2/p' "$work/subscribers.txt")
 pass_cpu=$(field 'server cpu per pass:' < "$work/subscribers.txt")
@@ -183,8 +197,9 @@ met() { if awk "BEGIN {exit !($1)}"; then echo met; else echo MISSED; fi; }
 echo
 echo "== summary ($(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, background load ${background}%, PIN=$PIN NICE=${NICE:-0})"
 printf '%-46s %-26s %-16s %s\n' measure result target verdict
-printf '%-46s %-26s %-16s %s\n' "status checks/s, epoll ceiling" "$ceiling_rate" "" ""
-printf '%-46s %-26s %-16s %s\n' "status checks/s, nrvn-server" "$status_rate (${ratio}%)" ">= 70% of ceil." "$(met "$ratio >= 70")"
+printf '%-46s %-26s %-16s %s\n' "status checks/s, epoll ceiling (median)" "$ceiling_rate (loadgen ${ceiling_load}% cpu)" "" ""
+printf '%-46s %-26s %-16s %s\n' "status checks/s, nrvn-server (median)" "$status_rate (${ratio}%, server ${status_load}% cpu)" ">= 70% of ceil." "$(met "$ratio >= 70")"
+printf '%-46s %-26s %-16s %s\n' "server CPU per check, ceiling / nrvn (us)" "$ceiling_per_check / $status_per_check (${cpu_ratio}%)" ">= 70%" "$(met "$cpu_ratio >= 70")"
 printf '%-46s %-26s %-16s %s\n' "VmRSS with $SUBSCRIBERS subscribers" "$rss MB" "< 40 MB" "$(met "$rss < 40")"
 printf '%-46s %-26s %-16s %s\n' "every subscriber got every heartbeat" "$all_beats" "yes" \
   "$([ "$all_beats" = yes ] && echo met || echo MISSED)"
