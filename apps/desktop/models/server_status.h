@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 
 namespace nrvn {
@@ -17,3 +18,7 @@ QString toString(OperationMode mode);
 QString toString(TrayAction action);
 
 }  // namespace nrvn
+
+Q_DECLARE_METATYPE(nrvn::ServerStatus)
+Q_DECLARE_METATYPE(nrvn::OperationMode)
+Q_DECLARE_METATYPE(nrvn::TrayAction)
