@@ -1,0 +1,37 @@
+#include "config/app_paths.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace nrvn {
+
+namespace {
+
+QString fromEnvironment(const char* name, const QString& fallback) {
+    const QString value = qEnvironmentVariable(name);
+    return value.isEmpty() ? fallback : value;
+}
+
+}  // namespace
+
+QString AppPaths::executablePath() {
+    // applicationFilePath needs an application object; /proc answers without one.
+    const QString path =
+        QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QStringLiteral("/proc/self/exe");
+    return QFileInfo(path).canonicalFilePath();
+}
+
+QString AppPaths::applicationDir() {
+    if (const QString dir = qEnvironmentVariable("NORVANE_APP_DIR"); !dir.isEmpty()) return dir;
+    return QFileInfo(executablePath()).absolutePath();
+}
+
+QString AppPaths::systemdUnitDir() {
+    return fromEnvironment("NORVANE_SYSTEMD_UNIT_DIR", QStringLiteral("/etc/systemd/system"));
+}
+
+QString AppPaths::installedExecutable() {
+    return fromEnvironment("NORVANE_INSTALLED_EXECUTABLE", QStringLiteral("/usr/bin/norvane-desktop"));
+}
+
+}  // namespace nrvn

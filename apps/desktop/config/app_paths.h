@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+namespace nrvn {
+
+// The file-system roots that the desktop services read outside the user's home.
+// Each one can be replaced from the environment, so that tests and black-box
+// runs point the application at a temporary tree instead of the real system:
+//   NORVANE_APP_DIR             the application directory
+//   NORVANE_SYSTEMD_UNIT_DIR    the directory of system unit files
+//   NORVANE_INSTALLED_EXECUTABLE  the packaged executable's path
+// An override that is set but empty counts as unset.
+class AppPaths {
+public:
+    // The directory that contains the running executable, symbolic links resolved.
+    static QString applicationDir();
+    // The running executable's full path, symbolic links resolved.
+    static QString executablePath();
+    // "/etc/systemd/system".
+    static QString systemdUnitDir();
+    // "/usr/bin/norvane-desktop", where distribution packages install the application.
+    static QString installedExecutable();
+};
+
+}  // namespace nrvn

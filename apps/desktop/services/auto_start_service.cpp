@@ -1,0 +1,314 @@
+#include "services/auto_start_service.h"
+
+#include <algorithm>
+#include <coroutine>
+#include <stdexcept>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+#include <QTemporaryFile>
+#include <QTimer>
+
+#include "config/app_paths.h"
+#include "core/app_mode_service.h"
+#include "services/logger_service.h"
+#include "services/preferences_store.h"
+
+namespace nrvn {
+
+namespace {
+
+const QString kTag = QStringLiteral("AutoStartService");
+
+// Runs as root. Fixed text: the staging file ($1) and the unit file ($2) come
+// in as positional parameters so that no path is ever parsed as shell code.
+const QString kInstallScript = QStringLiteral(
+    "install -o root -g root -m 644 -- \"$1\" \"$2\" && systemctl daemon-reload && systemctl enable nrvn-server");
+
+[[noreturn]] void fail(const QString& message) {
+    throw std::runtime_error(message.toStdString());
+}
+
+QString errorText(const std::exception& e) {
+    return QString::fromStdString(e.what());
+}
+
+// One argument of a desktop entry's Exec key. The quoting rules come first;
+// the escapes of string values wrap them because readers undo those first.
+QString desktopExecArgument(const QString& path) {
+    static const QString reserved = QStringLiteral(" \t\n\r\"'\\><~|&;$*?#()`");
+    static const QString escapedInQuotes = QStringLiteral("\"`$\\");
+    QString argument;
+    if (std::any_of(path.begin(), path.end(), [](QChar c) { return reserved.contains(c); })) {
+        argument += u'"';
+        for (QChar c : path) {
+            if (escapedInQuotes.contains(c)) argument += u'\\';
+            argument += c;
+        }
+        argument += u'"';
+    } else {
+        argument = path;
+    }
+    argument.replace(u'%', QStringLiteral("%%"));
+
+    QString value;
+    for (QChar c : argument) {
+        switch (c.unicode()) {
+            case '\\': value += QStringLiteral("\\\\"); break;
+            case '\n': value += QStringLiteral("\\n"); break;
+            case '\t': value += QStringLiteral("\\t"); break;
+            case '\r': value += QStringLiteral("\\r"); break;
+            default: value += c;
+        }
+    }
+    return value;
+}
+
+// systemd loads no unit whose program path holds a quote, an apostrophe, a
+// backslash or a control character, however it is escaped.
+bool systemdCanRun(const QString& path) {
+    return std::none_of(path.begin(), path.end(), [](QChar c) {
+        return c == u'"' || c == u'\'' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7f;
+    });
+}
+
+// The program path of an ExecStart line: in double quotes when it has blanks, so
+// that it stays one word. systemd expands "%" specifiers in the whole line, so
+// "%" is always doubled. It never expands variables in the program path, so "$"
+// stays as it is ("$$" would name another file).
+QString systemdExecPath(const QString& path) {
+    QString text = path.contains(u' ') ? u'"' + path + u'"' : path;
+    return text.replace(u'%', QStringLiteral("%%"));
+}
+
+// Awaits the end of a started process, or its failure to start (QCoro's own
+// waits never wake up for a program that could not be started). The user may
+// take as long as they like to answer the authorisation prompt: no time-out.
+class ProcessEnd {
+public:
+    explicit ProcessEnd(QProcess& process) : m_process(process) {}
+
+    bool await_ready() const noexcept { return m_process.state() == QProcess::NotRunning; }
+    void await_suspend(std::coroutine_handle<> awaiting) {
+        const auto resume = [this, awaiting] {
+            QObject::disconnect(m_finished);
+            QObject::disconnect(m_failed);
+            // Let QProcess finish its own signal before the coroutine may destroy it.
+            QTimer::singleShot(0, [awaiting] { awaiting.resume(); });
+        };
+        m_finished = QObject::connect(&m_process, &QProcess::finished, resume);
+        m_failed = QObject::connect(&m_process, &QProcess::errorOccurred, [resume](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart) resume();
+        });
+    }
+    void await_resume() const noexcept {}
+
+private:
+    QProcess& m_process;
+    QMetaObject::Connection m_finished;
+    QMetaObject::Connection m_failed;
+};
+
+QString entryContent(const QString& execLine) {
+    return QStringLiteral(
+               "[Desktop Entry]\n"
+               "Type=Application\n"
+               "Name=Norvane Desktop\n") +
+           execLine +
+           QStringLiteral(
+               "\n"
+               "Hidden=false\n"
+               "NoDisplay=false\n"
+               "X-GNOME-Autostart-enabled=true\n");
+}
+
+QString unitContent(const QString& serverPath) {
+    return QStringLiteral(
+               "[Unit]\n"
+               "Description=Norvane Server\n"
+               "After=network.target\n"
+               "\n"
+               "[Service]\n"
+               "Type=simple\n"
+               "ExecStart=") +
+           systemdExecPath(serverPath) +
+           QStringLiteral(
+               "\n"
+               "Restart=on-failure\n"
+               "RestartSec=5\n"
+               "\n"
+               "[Install]\n"
+               "WantedBy=multi-user.target\n");
+}
+
+}  // namespace
+
+AutoStartService::AutoStartService(LoggerService& logger, AppModeService& appMode, PreferencesStore& preferences)
+    : m_logger(logger), m_appMode(appMode), m_preferences(preferences) {}
+
+bool AutoStartService::autoStartEnabled() const {
+    return m_autoStartEnabled;
+}
+
+bool AutoStartService::guiAutoStartEnabled() const {
+    return m_guiAutoStartEnabled;
+}
+
+QString AutoStartService::unitFilePath() {
+    return AppPaths::systemdUnitDir() + QStringLiteral("/nrvn-server.service");
+}
+
+QCoro::Task<> AutoStartService::init() {
+    try {
+        if (m_appMode.isStandalone()) {
+            m_autoStartEnabled = QFileInfo::exists(unitFilePath());
+            const bool wanted = m_preferences.getBool(guiAutoStartKey).value_or(true);
+            m_guiAutoStartEnabled = QFileInfo::exists(_autostartFilePath());
+            if (wanted && !m_guiAutoStartEnabled) co_await enableGuiAutoStart();
+        } else {
+            m_autoStartEnabled = QFileInfo::exists(_autostartFilePath());
+            if (m_autoStartEnabled) {
+                try {
+                    QFile entry(_autostartFilePath());
+                    if (!entry.open(QIODevice::ReadOnly)) fail(entry.errorString());
+                    if (!QString::fromUtf8(entry.readAll()).contains(execLine())) {
+                        m_logger.log(QStringLiteral("🔧 Fixing outdated autostart entry"), kTag, LogLevel::info);
+                        if (!co_await _enableLinuxAutoStart()) fail(QStringLiteral("Cannot write ") + entry.fileName());
+                    }
+                } catch (const std::exception& e) {
+                    m_logger.log(QStringLiteral("⚠️ Could not fix autostart: %1").arg(errorText(e)), kTag,
+                                 LogLevel::warning);
+                }
+            }
+        }
+        m_logger.log(QStringLiteral("✅ AutoStartService initialized (auto-start: %1)")
+                         .arg(m_autoStartEnabled ? QStringLiteral("enabled") : QStringLiteral("disabled")),
+                     kTag, LogLevel::success);
+    } catch (const std::exception& e) {
+        m_logger.log(QStringLiteral("❌ Error initializing AutoStartService: %1").arg(errorText(e)), kTag,
+                     LogLevel::error);
+    }
+}
+
+QCoro::Task<bool> AutoStartService::enable() {
+    try {
+        m_autoStartEnabled =
+            m_appMode.isStandalone() ? co_await _createLinuxService() : co_await _enableLinuxAutoStart();
+        m_logger.log(QStringLiteral("🚀 Auto-start enabled"), kTag, LogLevel::success);
+        co_return m_autoStartEnabled;
+    } catch (const std::exception& e) {
+        m_logger.log(QStringLiteral("❌ Failed to enable auto-start: %1").arg(errorText(e)), kTag, LogLevel::error);
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> AutoStartService::enableGuiAutoStart() {
+    m_guiAutoStartEnabled = co_await _enableLinuxAutoStart();
+    co_await m_preferences.setBool(guiAutoStartKey, true);
+    co_return m_guiAutoStartEnabled;
+}
+
+QCoro::Task<bool> AutoStartService::disableGuiAutoStart() {
+    const bool removed = co_await _disableLinuxAutoStart();
+    m_guiAutoStartEnabled = !removed;
+    co_await m_preferences.setBool(guiAutoStartKey, false);
+    co_return removed;
+}
+
+QCoro::Task<bool> AutoStartService::_enableLinuxAutoStart() {
+    if (!QDir().mkpath(_linuxAutostartDir())) co_return false;
+    QSaveFile file(_autostartFilePath());
+    const QByteArray content = entryContent(execLine()).toUtf8();
+    co_return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit();
+}
+
+QCoro::Task<bool> AutoStartService::_disableLinuxAutoStart() {
+    const QString path = _autostartFilePath();
+    co_return !QFileInfo::exists(path) || QFile::remove(path);
+}
+
+QCoro::Task<bool> AutoStartService::_createLinuxService() {
+    try {
+        const QString unitPath = unitFilePath();
+        if (QFileInfo::exists(unitPath)) co_return true;
+        const QString serverPath = _linuxServerPath();
+        if (!systemdCanRun(serverPath)) {
+            fail(QStringLiteral("systemd cannot run a program whose path holds a quote, a backslash or a control "
+                                "character: ") +
+                 serverPath);
+        }
+
+        // A unique name, created exclusively with mode 600: another local user
+        // cannot plant or swap the file that root is about to install.
+        QTemporaryFile staging(QDir::tempPath() + QStringLiteral("/nrvn-server-XXXXXX.service"));
+        if (!staging.open()) fail(QStringLiteral("Cannot create staging file: ") + staging.errorString());
+        const QByteArray content = unitContent(serverPath).toUtf8();
+        if (staging.write(content) != content.size() || !staging.flush()) {
+            fail(QStringLiteral("Cannot write staging file: ") + staging.errorString());
+        }
+        staging.close();
+
+        QStringList arguments;
+        arguments << QStringLiteral("/bin/sh") << QStringLiteral("-c") << kInstallScript << QStringLiteral("sh")
+                  << staging.fileName() << unitPath;
+        QProcess process;
+        process.start(QStringLiteral("pkexec"), arguments, QIODevice::ReadOnly);
+        co_await ProcessEnd{process};
+        if (process.error() == QProcess::FailedToStart) fail(QStringLiteral("pkexec: ") + process.errorString());
+        const QString errors = QString::fromUtf8(process.readAllStandardError()).trimmed();
+
+        if (!staging.remove()) fail(QStringLiteral("Cannot delete staging file: ") + staging.errorString());
+
+        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+            m_logger.log(QStringLiteral("⚠️ Failed to create systemd service: %1").arg(errors), kTag,
+                         LogLevel::warning);
+            co_return false;
+        }
+        m_logger.log(QStringLiteral("✅ Linux systemd service created"), kTag, LogLevel::success);
+        co_return true;
+    } catch (const std::exception& e) {
+        m_logger.log(QStringLiteral("⚠️ Error creating systemd service: %1").arg(errorText(e)), kTag,
+                     LogLevel::warning);
+        co_return false;
+    }
+}
+
+QString AutoStartService::_linuxServerPath() const {
+    const QString dir = AppPaths::applicationDir();
+    for (const QString& candidate :
+         {dir + QStringLiteral("/nrvn-server"), dir + QStringLiteral("/server/nrvn-server")}) {
+        if (QFileInfo::exists(candidate)) return candidate;
+    }
+    return dir + QStringLiteral("/nrvn-server");
+}
+
+bool AutoStartService::_isSnap() const {
+    return !qEnvironmentVariable("SNAP").isEmpty();
+}
+
+QString AutoStartService::_linuxAutostartDir() const {
+    const QString base = _isSnap() ? qEnvironmentVariable("SNAP_USER_DATA") : qEnvironmentVariable("HOME");
+    return base + QStringLiteral("/.config/autostart");
+}
+
+QString AutoStartService::_autostartFilePath() const {
+    return _linuxAutostartDir() + QStringLiteral("/norvane-desktop.desktop");
+}
+
+QString AutoStartService::_getLinuxExecCommand() const {
+    if (_isSnap()) return QStringLiteral("snap run norvane-desktop");
+    const QString installed = AppPaths::installedExecutable();
+    return QFileInfo::exists(installed) ? installed : AppPaths::executablePath();
+}
+
+QString AutoStartService::execLine() const {
+    // The snap command is several words meant to be split; a path is one argument.
+    const QString command = _getLinuxExecCommand();
+    return QStringLiteral("Exec=") + (_isSnap() ? command : desktopExecArgument(command)) +
+           QStringLiteral(" --minimized");
+}
+
+}  // namespace nrvn

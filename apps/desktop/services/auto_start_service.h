@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+namespace nrvn {
+
+class AppModeService;
+class LoggerService;
+class PreferencesStore;
+
+// Starts the application minimized at login (a freedesktop autostart entry)
+// and, in standalone mode, installs nrvn-server as a systemd system service.
+class AutoStartService {
+public:
+    static constexpr const char* guiAutoStartKey = "gui_autostart_enabled";
+    static constexpr const char* unitName = "nrvn-server";
+
+    AutoStartService(LoggerService& logger, AppModeService& appMode, PreferencesStore& preferences);
+
+    // Reads the current state; creates the login entry in standalone mode when
+    // the user wants it, repairs an outdated one in embedded mode. Never throws.
+    QCoro::Task<> init();
+    // Embedded: writes the login entry. Standalone: installs the system service.
+    QCoro::Task<bool> enable();
+    QCoro::Task<bool> enableGuiAutoStart();
+    QCoro::Task<bool> disableGuiAutoStart();
+
+    // Embedded: the login entry exists. Standalone: the unit file exists.
+    bool autoStartEnabled() const;
+    // Standalone only: the login entry exists.
+    bool guiAutoStartEnabled() const;
+
+    // "{systemd unit directory}/nrvn-server.service".
+    static QString unitFilePath();
+
+private:
+    QCoro::Task<bool> _enableLinuxAutoStart();
+    QCoro::Task<bool> _disableLinuxAutoStart();
+    QCoro::Task<bool> _createLinuxService();
+    QString _linuxServerPath() const;
+    bool _isSnap() const;
+    QString _linuxAutostartDir() const;
+    QString _autostartFilePath() const;
+    QString _getLinuxExecCommand() const;
+
+    // The Exec line of the entry as it is written now.
+    QString execLine() const;
+
+    LoggerService& m_logger;
+    AppModeService& m_appMode;
+    PreferencesStore& m_preferences;
+    bool m_autoStartEnabled = false;
+    bool m_guiAutoStartEnabled = false;
+};
+
+}  // namespace nrvn

@@ -1,0 +1,562 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <QCoro/QCoroTask>
+
+#include "config/app_paths.h"
+#include "core/app_mode_service.h"
+#include "log_recorder.h"
+#include "scoped_env.h"
+#include "services/auto_start_service.h"
+#include "services/logger_service.h"
+#include "services/preferences_store.h"
+
+using namespace nrvn;
+using nrvn::testing::LogRecorder;
+using nrvn::testing::ScopedEnv;
+
+namespace {
+
+const QString kEnabled = QStringLiteral("🚀 Auto-start enabled");
+const QString kServiceCreated = QStringLiteral("✅ Linux systemd service created");
+const QString kInstallScript = QStringLiteral(
+    "install -o root -g root -m 644 -- \"$1\" \"$2\" && systemctl daemon-reload && systemctl enable nrvn-server");
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& content, bool executable = false) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) return false;
+    if (executable) file.setPermissions(file.permissions() | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+    return true;
+}
+
+int fileMode(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+struct ToolRun {
+    int exitCode = -1;
+    QString output;
+};
+
+ToolRun runTool(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000)) return {-1, program + ": " + process.errorString()};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAll())};
+}
+
+QString entry(const QString& execLine) {
+    return "[Desktop Entry]\nType=Application\nName=Norvane Desktop\n" + execLine +
+           "\nHidden=false\nNoDisplay=false\nX-GNOME-Autostart-enabled=true\n";
+}
+
+QString unit(const QString& execStart) {
+    return "[Unit]\nDescription=Norvane Server\nAfter=network.target\n\n[Service]\nType=simple\n" + execStart +
+           "\nRestart=on-failure\nRestartSec=5\n\n[Install]\nWantedBy=multi-user.target\n";
+}
+
+}  // namespace
+
+// Every root points into one temporary tree; the system programs on PATH are
+// recording fakes, so nothing here reaches the real system.
+class AutoStartServiceTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_root;
+    std::unique_ptr<ScopedEnv> m_env;
+    std::unique_ptr<LoggerService> m_logger;
+    std::unique_ptr<LogRecorder> m_log;
+    std::unique_ptr<PreferencesStore> m_store;
+    std::unique_ptr<AppModeService> m_appMode;
+
+    QString path(const QString& relative) const { return m_root->filePath(relative); }
+    QString entryPath() const { return path("home/.config/autostart/norvane-desktop.desktop"); }
+    QString unitPath() const { return path("units/nrvn-server.service"); }
+    QString testExecLine() const { return "Exec=" + AppPaths::executablePath() + " --minimized"; }
+    QStringList fakeCalls(const QString& name) const {
+        return QString::fromUtf8(readAll(path("log/" + name))).split('\n', Qt::SkipEmptyParts);
+    }
+    QStringList pkexecArguments() const {
+        QStringList args = QString::fromUtf8(readAll(path("log/pkexec.args"))).split(QChar(0));
+        if (!args.isEmpty() && args.last().isEmpty()) args.removeLast();
+        return args;
+    }
+
+    void setAppDir(const QString& relative) {
+        QVERIFY(QDir().mkpath(path(relative)));
+        m_env->set("NORVANE_APP_DIR", QFile::encodeName(path(relative)));
+    }
+    void makeStandalone(const QString& serverPath) {
+        QVERIFY(writeFile(AppPaths::applicationDir() + "/standalone.mode", {}));
+        QVERIFY(writeFile(serverPath, "#!/bin/sh\n", true));
+        QCoro::waitFor(m_appMode->init());
+        QVERIFY(m_appMode->isStandalone());
+    }
+
+    void writeFakes() {
+        // pkexec: records its arguments and the staging file's mode, then runs the
+        // command as the current user, or refuses like a dismissed prompt.
+        QVERIFY(writeFile(path("bin/pkexec"), R"(#!/bin/sh
+echo call >> "$FAKE_LOG_DIR/pkexec.calls"
+printf '%s\0' "$@" > "$FAKE_LOG_DIR/pkexec.args"
+stat -c %a "$5" > "$FAKE_LOG_DIR/staging.mode"
+if [ -n "$FAKE_PKEXEC_REFUSE" ]; then
+  echo "Error executing command as another user: Not authorized" >&2
+  echo "This incident has been reported." >&2
+  exit 127
+fi
+exec "$@"
+)",
+                          true));
+        QVERIFY(writeFile(path("bin/systemctl"), R"(#!/bin/sh
+echo "$*" >> "$FAKE_LOG_DIR/systemctl.calls"
+case " $FAKE_SYSTEMCTL_FAIL " in *" $1 "*) echo "Failed to $1: fake failure" >&2; exit 1;; esac
+exit 0
+)",
+                          true));
+        if (::geteuid() != 0) {
+            // Only root can hand a file to root: drop the owner and group options.
+            QVERIFY(writeFile(path("bin/install"), R"(#!/bin/sh
+skip=
+for a do
+  shift
+  if [ -n "$skip" ]; then skip=; continue; fi
+  case "$a" in -o|-g) skip=1; continue;; esac
+  set -- "$@" "$a"
+done
+exec /usr/bin/install "$@"
+)",
+                              true));
+        }
+    }
+
+private slots:
+    void init() {
+        m_root = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_root->isValid());
+        for (const char* dir : {"home", "units", "tmp", "log", "bin"}) QVERIFY(QDir().mkpath(path(dir)));
+        writeFakes();
+        m_env = std::make_unique<ScopedEnv>();
+        m_env->set("HOME", QFile::encodeName(path("home")));
+        m_env->set("SNAP", std::nullopt);
+        m_env->set("SNAP_USER_DATA", std::nullopt);
+        m_env->set("NORVANE_SYSTEMD_UNIT_DIR", QFile::encodeName(path("units")));
+        m_env->set("NORVANE_INSTALLED_EXECUTABLE", QFile::encodeName(path("usr/bin/norvane-desktop")));
+        m_env->set("TMPDIR", QFile::encodeName(path("tmp")));
+        m_env->set("PATH", QFile::encodeName(path("bin")) + ":" + qgetenv("PATH"));
+        m_env->set("FAKE_LOG_DIR", QFile::encodeName(path("log")));
+        m_env->set("FAKE_PKEXEC_REFUSE", std::nullopt);
+        m_env->set("FAKE_SYSTEMCTL_FAIL", std::nullopt);
+        setAppDir("app");
+        QCOMPARE(QStandardPaths::findExecutable("pkexec"), path("bin/pkexec"));
+        QCOMPARE(QStandardPaths::findExecutable("systemctl"), path("bin/systemctl"));
+
+        m_logger = std::make_unique<LoggerService>();
+        m_log = std::make_unique<LogRecorder>(*m_logger);
+        m_store = std::make_unique<PreferencesStore>(path("prefs/preferences.ini"));
+        m_appMode = std::make_unique<AppModeService>(*m_logger);
+    }
+    void cleanup() {
+        m_appMode.reset();
+        m_store.reset();
+        m_log.reset();
+        m_logger.reset();
+        m_env.reset();
+        m_root.reset();
+    }
+
+    void embeddedEnableWritesTheLoginEntry() {
+        AutoStartService service(*m_logger, *m_appMode, *m_store);
+        QVERIFY(QCoro::waitFor(service.enable()));
+        QVERIFY(service.autoStartEnabled());
+        QCOMPARE(QString::fromUtf8(readAll(entryPath())), entry(testExecLine()));
+        QCOMPARE(m_log->messages(), QStringList{kEnabled});
+        QCOMPARE(m_log->lines[0].level, LogLevel::success);
+        QCOMPARE(m_log->lines[0].tag, QString("AutoStartService"));
+        const ToolRun check = runTool("desktop-file-validate", {entryPath()});
+        QVERIFY2(check.exitCode == 0, qPrintable(check.output));
+    }
+
+    void embeddedEnableReportsAnEntryThatCannotBeWritten() {
+        QVERIFY(writeFile(path("home/.config"), "a file where the directory should be"));
+        AutoStartService service(*m_logger, *m_appMode, *m_store);
+        QVERIFY(!QCoro::waitFor(service.enable()));
+        QVERIFY(!service.autoStartEnabled());
+        QCOMPARE(m_log->messages(), QStringList{kEnabled});
+    }
+
+    // The installed executable's path decides the Exec line; what the entry
+    // says must start exactly that program with exactly "--minimized".
+    void execPathsSurviveTheDesktopEntryFormat_data() {
+        QTest::addColumn<QString>("installed");  // below the temporary root
+        QTest::addColumn<QString>("execValue");  // "{root}" for the temporary root; before " --minimized"
+        // GLib looks the program up before it undoes "%%", so it cannot launch such a path.
+        QTest::addColumn<bool>("launchable");
+
+        QTest::newRow("plain") << "usr/bin/norvane-desktop"
+                               << "{root}/usr/bin/norvane-desktop" << true;
+        QTest::newRow("blank") << "My Apps/norvane-desktop"
+                               << "\"{root}/My Apps/norvane-desktop\"" << true;
+        QTest::newRow("percent") << "100%/norvane-desktop"
+                                 << "{root}/100%%/norvane-desktop" << false;
+        QTest::newRow("dollar and backtick") << "a$HOME`b/norvane-desktop"
+                                             << "\"{root}/a\\\\$HOME\\\\`b/norvane-desktop\"" << true;
+        QTest::newRow("quotes and backslash") << "it's \"x\\y\"/norvane-desktop"
+                                              << "\"{root}/it's \\\\\"x\\\\\\\\y\\\\\"/norvane-desktop\"" << true;
+        QTest::newRow("shell characters") << "a;b&c|d(e)*?#~<>/norvane-desktop"
+                                          << "\"{root}/a;b&c|d(e)*?#~<>/norvane-desktop\"" << true;
+        QTest::newRow("non-ASCII") << "Programme/Über/norvane-desktop"
+                                   << "{root}/Programme/Über/norvane-desktop" << true;
+    }
+    void execPathsSurviveTheDesktopEntryFormat() {
+        QFETCH(QString, installed);
+        QFETCH(QString, execValue);
+        QFETCH(bool, launchable);
+        const QString program = path(installed);
+        QVERIFY(writeFile(program, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"$FAKE_LOG_DIR/launched\"\n", true));
+        m_env->set("NORVANE_INSTALLED_EXECUTABLE", QFile::encodeName(program));
+
+        AutoStartService service(*m_logger, *m_appMode, *m_store);
+        QVERIFY(QCoro::waitFor(service.enable()));
+        const QString expectedValue = QString(execValue).replace("{root}", m_root->path());
+        QCOMPARE(QString::fromUtf8(readAll(entryPath())), entry("Exec=" + expectedValue + " --minimized"));
+
+        const ToolRun check = runTool("desktop-file-validate", {entryPath()});
+        QVERIFY2(check.exitCode == 0, qPrintable(check.output));
+        if (!launchable) return;
+        // GLib's launcher parses Exec as the desktop environment does.
+        const ToolRun launch = runTool("gio", {"launch", entryPath()});
+        QVERIFY2(launch.exitCode == 0, qPrintable(launch.output));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path("log/launched")), 20000);
+        QTRY_COMPARE(QString::fromUtf8(readAll(path("log/launched"))), program + "\n--minimized\n");
+    }
+
+    void snapEntriesGoToTheSnapDataAndRunTheSnap() {
+        m_env->set("SNAP", "/snap/norvane-desktop/x1");
+        m_env->set("SNAP_USER_DATA", QFile::encodeName(path("snap data")));
+        QVERIFY(writeFile(path("usr/bin/norvane-desktop"), "#!/bin/sh\n", true));
+        AutoStartService service(*m_logger, *m_appMode, *m_store);
+        QVERIFY(QCoro::waitFor(service.enable()));
+
+        const QString snapEntry = path("snap data/.config/autostart/norvane-desktop.desktop");
+        QCOMPARE(QString::fromUtf8(readAll(snapEntry)), entry("Exec=snap run norvane-desktop --minimized"));
+        QVERIFY(!QFile::exists(path("home/.config")));
+        const ToolRun check = runTool("desktop-file-validate", {snapEntry});
+        QVERIFY2(check.exitCode == 0, qPrintable(check.output));
+    }
+
+    void embeddedInitRepairsAnOutdatedEntry_data() {
+        QTest::addColumn<QString>("installed");  // empty: the running executable is the command
+        QTest::addColumn<QString>("execLine");   // "{root}" stands for the temporary root
+        QTest::addColumn<bool>("rewritten");
+
+        QTest::newRow("current") << ""
+                                 << "" << false;
+        QTest::newRow("older installation") << ""
+                                            << "Exec=/opt/norvane/norvane-desktop --minimized" << true;
+        QTest::newRow("no minimized option") << ""
+                                             << "Exec={exe}" << true;
+        QTest::newRow("current, quoted") << "My Apps/norvane-desktop"
+                                         << "Exec=\"{root}/My Apps/norvane-desktop\" --minimized" << false;
+        QTest::newRow("unquoted path with a blank") << "My Apps/norvane-desktop"
+                                                    << "Exec={root}/My Apps/norvane-desktop --minimized" << true;
+    }
+    void embeddedInitRepairsAnOutdatedEntry() {
+        QFETCH(QString, installed);
+        QFETCH(QString, execLine);
+        QFETCH(bool, rewritten);
+        if (!installed.isEmpty()) {
+            QVERIFY(writeFile(path(installed), "#!/bin/sh\n", true));
+            m_env->set("NORVANE_INSTALLED_EXECUTABLE", QFile::encodeName(path(installed)));
+        }
+        const QString line =
+            execLine.isEmpty()
+                ? testExecLine()
+                : QString(execLine).replace("{root}", m_root->path()).replace("{exe}", AppPaths::executablePath());
+        // An extra line shows whether the file was rewritten.
+        const QByteArray old = (entry(line) + "Comment=kept\n").toUtf8();
+        QVERIFY(writeFile(entryPath(), old));
+
+        AutoStartService service(*m_logger, *m_appMode, *m_store);
+        QCoro::waitFor(service.init());
+
+        QVERIFY(service.autoStartEnabled());
+        QStringList expected;
+        if (rewritten) expected << "🔧 Fixing outdated autostart entry";
+        expected << "✅ AutoStartService initialized (auto-start: enabled)";
+        QCOMPARE(m_log->messages(), expected);
+        if (rewritten) {
+            QCOMPARE(m_log->lines[0].level, LogLevel::info);
+            QVERIFY(!readAll(entryPath()).contains("Comment=kept"));
+            QVERIFY(readAll(entryPath()).contains("--minimized\n"));
+            QCOMPARE(QString::fromUtf8(readAll(entryPath())).count("Exec="), 1);
+        } else {
+            QCOMPARE(readAll(entryPath()), old);
+        }
+    }
+
+    void embeddedInitWithoutEntryOrWithAnUnreadableOne() {
+        {
+            AutoStartService service(*m_logger, *m_appMode, *m_store);
+            QCoro::waitFor(service.init());
+            QVERIFY(!service.autoStartEnabled());
+            QVERIFY(!QFile::exists(entryPath()));
+            QCOMPARE(m_log->messages(), QStringList{"✅ AutoStartService initialized (auto-start: disabled)"});
+            QCOMPARE(m_log->lines[0].level, LogLevel::success);
+        }
+        m_log->clear();
+        QVERIFY(QDir().mkpath(entryPath()));  // exists, but cannot be read as a file
+        AutoStartService service(*m_logger, *m_appMode, *m_store);
+        QCoro::waitFor(service.init());
+        QVERIFY(service.autoStartEnabled());
+        QCOMPARE(m_log->lines.size(), 2);
+        QVERIFY2(m_log->lines[0].message.startsWith("⚠️ Could not fix autostart: "),
+                 qPrintable(m_log->lines[0].message));
+        QCOMPARE(m_log->lines[0].level, LogLevel::warning);
+        QCOMPARE(m_log->lines[1].message, QString("✅ AutoStartService initialized (auto-start: enabled)"));
+    }
+
+    void standaloneInitFollowsTheGuiPreference_data() {
+        QTest::addColumn<QString>("preference");  // empty: absent
+        QTest::addColumn<QString>("existingEntry");
+        QTest::addColumn<bool>("unitInstalled");
+        QTest::addColumn<bool>("guiEnabled");
+
+        QTest::newRow("absent preference creates the entry") << ""
+                                                             << "" << false << true;
+        QTest::newRow("wanted, entry missing") << "true"
+                                               << "" << false << true;
+        QTest::newRow("not wanted") << "false"
+                                    << "" << false << false;
+        QTest::newRow("outdated entry is left alone") << ""
+                                                      << "Exec=/opt/old --minimized" << false << true;
+        QTest::newRow("not wanted, entry still there") << "false"
+                                                       << "Exec=/opt/old --minimized" << true << true;
+    }
+    void standaloneInitFollowsTheGuiPreference() {
+        QFETCH(QString, preference);
+        QFETCH(QString, existingEntry);
+        QFETCH(bool, unitInstalled);
+        QFETCH(bool, guiEnabled);
+        makeStandalone(AppPaths::applicationDir() + "/nrvn-server");
+        if (!preference.isEmpty())
+            QVERIFY(QCoro::waitFor(m_store->setBool("gui_autostart_enabled", preference == "true")));
+        if (!existingEntry.isEmpty()) QVERIFY(writeFile(entryPath(), entry(existingEntry).toUtf8()));
+        if (unitInstalled) QVERIFY(writeFile(unitPath(), "[Unit]\n"));
+        m_log->clear();
+
+        AutoStartService service(*m_logger, *m_appMode, *m_store);
+        QCoro::waitFor(service.init());
+
+        QCOMPARE(service.guiAutoStartEnabled(), guiEnabled);
+        QCOMPARE(service.autoStartEnabled(), unitInstalled);
+        QCOMPARE(m_log->messages(), QStringList{QStringLiteral("✅ AutoStartService initialized (auto-start: %1)")
+                                                    .arg(unitInstalled ? "enabled" : "disabled")});
+        if (!existingEntry.isEmpty()) {
+            QCOMPARE(QString::fromUtf8(readAll(entryPath())), entry(existingEntry));
+        } else {
+            QCOMPARE(QString::fromUtf8(readAll(entryPath())), guiEnabled ? entry(testExecLine()) : QString());
+        }
+        const bool created = existingEntry.isEmpty() && preference != "false";
+        QCOMPARE(PreferencesStore(m_store->path()).getBool("gui_autostart_enabled"),
+                 created ? std::optional<bool>(true)
+                         : (preference.isEmpty() ? std::nullopt : std::optional<bool>(preference == "true")));
+        QVERIFY2(!QFile::exists(path("log/pkexec.calls")), "init never installs the system service");
+    }
+
+    void guiAutoStartSwitchesTheEntryAndThePreference() {
+        makeStandalone(AppPaths::applicationDir() + "/nrvn-server");
+        m_log->clear();
+        AutoStartService service(*m_logger, *m_appMode, *m_store);
+
+        QVERIFY(QCoro::waitFor(service.enableGuiAutoStart()));
+        QVERIFY(service.guiAutoStartEnabled());
+        QCOMPARE(QString::fromUtf8(readAll(entryPath())), entry(testExecLine()));
+        QCOMPARE(m_store->getBool("gui_autostart_enabled"), true);
+
+        QVERIFY(QCoro::waitFor(service.disableGuiAutoStart()));
+        QVERIFY(!service.guiAutoStartEnabled());
+        QVERIFY(!QFile::exists(entryPath()));
+        QCOMPARE(m_store->getBool("gui_autostart_enabled"), false);
+
+        QVERIFY2(QCoro::waitFor(service.disableGuiAutoStart()), "removing a missing entry succeeds");
+        QVERIFY(!service.autoStartEnabled());
+
+        // The preference follows the user's wish even when the entry cannot be written.
+        QVERIFY(QDir(path("home/.config")).removeRecursively());
+        QVERIFY(writeFile(path("home/.config"), "a file"));
+        QVERIFY(!QCoro::waitFor(service.enableGuiAutoStart()));
+        QVERIFY(!service.guiAutoStartEnabled());
+        QCOMPARE(m_store->getBool("gui_autostart_enabled"), true);
+        QVERIFY(m_log->lines.isEmpty());
+    }
+
+    // systemd must read the ExecStart path back as the one program path.
+    void standaloneEnableInstallsTheUnitThroughOnePrivilegedRun_data() {
+        QTest::addColumn<QString>("appDir");
+        QTest::addColumn<QString>("server");     // below the application directory
+        QTest::addColumn<QString>("execStart");  // after "ExecStart=", "{dir}" for the application directory
+
+        QTest::newRow("beside the application") << "app"
+                                                << "nrvn-server"
+                                                << "{dir}/nrvn-server";
+        QTest::newRow("in server/") << "app"
+                                    << "server/nrvn-server"
+                                    << "{dir}/server/nrvn-server";
+        QTest::newRow("blank") << "Norvane Desktop"
+                               << "nrvn-server"
+                               << "\"{dir}/nrvn-server\"";
+        QTest::newRow("percent") << "100%"
+                                 << "nrvn-server"
+                                 << "{root}/100%%/nrvn-server";
+        QTest::newRow("dollar and specifier") << "a$HOME ${X} %h"
+                                              << "nrvn-server"
+                                              << "\"{root}/a$HOME ${X} %%h/nrvn-server\"";
+        QTest::newRow("shell characters") << "a;b&c|d(e)*?#~<>"
+                                          << "nrvn-server"
+                                          << "{root}/a;b&c|d(e)*?#~<>/nrvn-server";
+        QTest::newRow("non-ASCII") << "Programme/Über"
+                                   << "server/nrvn-server"
+                                   << "{dir}/server/nrvn-server";
+    }
+    void standaloneEnableInstallsTheUnitThroughOnePrivilegedRun() {
+        QFETCH(QString, appDir);
+        QFETCH(QString, server);
+        QFETCH(QString, execStart);
+        setAppDir(appDir);
+        const QString dir = AppPaths::applicationDir();
+        makeStandalone(dir + "/" + server);
+        m_log->clear();
+
+        AutoStartService service(*m_logger, *m_appMode, *m_store);
+        QVERIFY(QCoro::waitFor(service.enable()));
+        QVERIFY(service.autoStartEnabled());
+        QCOMPARE(m_log->messages(), (QStringList{kServiceCreated, kEnabled}));
+
+        const QStringList args = pkexecArguments();
+        QCOMPARE(args.size(), 6);
+        QCOMPARE(args.mid(0, 4), (QStringList{"/bin/sh", "-c", kInstallScript, "sh"}));
+        QCOMPARE(args[5], unitPath());
+        const QString staging = args[4];
+        QCOMPARE(QFileInfo(staging).path(), path("tmp"));
+        QVERIFY2(QFileInfo(staging).fileName().startsWith("nrvn-server-"), qPrintable(staging));
+        QCOMPARE(QString::fromUtf8(readAll(path("log/staging.mode"))).trimmed(), QString("600"));
+        QVERIFY2(QDir(path("tmp")).isEmpty(), "the staging file is deleted");
+        QCOMPARE(fakeCalls("systemctl.calls"), (QStringList{"daemon-reload", "enable nrvn-server"}));
+
+        const QString expected = QString(execStart).replace("{dir}", dir).replace("{root}", m_root->path());
+        QCOMPARE(QString::fromUtf8(readAll(unitPath())), unit("ExecStart=" + expected));
+        QCOMPARE(fileMode(unitPath()), 0644);
+        if (::geteuid() == 0) QCOMPARE(QFileInfo(unitPath()).ownerId(), 0u);
+        const ToolRun verify = runTool("systemd-analyze", {"verify", unitPath()});
+        QVERIFY2(verify.exitCode == 0 && verify.output.isEmpty(), qPrintable(verify.output));
+
+        // Installed once: later calls do not ask again.
+        QVERIFY(QCoro::waitFor(service.enable()));
+        QCOMPARE(fakeCalls("pkexec.calls").size(), 1);
+    }
+
+    void standaloneEnableRefusesAPathSystemdCannotRun_data() {
+        QTest::addColumn<QString>("appDir");
+        QTest::newRow("apostrophe") << "it's";
+        QTest::newRow("double quote") << "\"here\"";
+        QTest::newRow("backslash") << "back\\slash";
+        QTest::newRow("tab") << "a\tb";
+    }
+    void standaloneEnableRefusesAPathSystemdCannotRun() {
+        QFETCH(QString, appDir);
+        setAppDir(appDir);
+        makeStandalone(AppPaths::applicationDir() + "/nrvn-server");
+        m_log->clear();
+
+        AutoStartService service(*m_logger, *m_appMode, *m_store);
+        QVERIFY(!QCoro::waitFor(service.enable()));
+        QVERIFY(!service.autoStartEnabled());
+        QCOMPARE(m_log->lines.size(), 2);
+        QVERIFY2(m_log->lines[0].message.startsWith("⚠️ Error creating systemd service: "),
+                 qPrintable(m_log->lines[0].message));
+        QVERIFY(m_log->lines[0].message.endsWith(AppPaths::applicationDir() + "/nrvn-server"));
+        QCOMPARE(m_log->lines[0].level, LogLevel::warning);
+        QCOMPARE(m_log->lines[1].message, kEnabled);
+        QVERIFY2(!QFile::exists(path("log/pkexec.calls")), "no prompt for a unit that systemd would refuse");
+        QVERIFY(QDir(path("tmp")).isEmpty());
+    }
+
+    void standaloneEnableReportsAFailedInstall_data() {
+        QTest::addColumn<QByteArray>("refuse");
+        QTest::addColumn<QByteArray>("systemctlFails");
+        QTest::addColumn<bool>("pkexecOnPath");
+        QTest::addColumn<QString>("warning");
+        QTest::addColumn<QStringList>("systemctlCalls");
+
+        QTest::newRow("authorisation refused")
+            << QByteArray("1") << QByteArray() << true
+            << "⚠️ Failed to create systemd service: Error executing command as another user: Not authorized\n"
+               "This incident has been reported."
+            << QStringList{};
+        QTest::newRow("reload fails, enable not tried")
+            << QByteArray() << QByteArray("daemon-reload") << true
+            << "⚠️ Failed to create systemd service: Failed to daemon-reload: fake failure"
+            << QStringList{"daemon-reload"};
+        QTest::newRow("enable fails") << QByteArray() << QByteArray("enable") << true
+                                      << "⚠️ Failed to create systemd service: Failed to enable: fake failure"
+                                      << QStringList{"daemon-reload", "enable nrvn-server"};
+        QTest::newRow("pkexec missing") << QByteArray() << QByteArray() << false
+                                        << "⚠️ Error creating systemd service: pkexec: " << QStringList{};
+    }
+    void standaloneEnableReportsAFailedInstall() {
+        QFETCH(QByteArray, refuse);
+        QFETCH(QByteArray, systemctlFails);
+        QFETCH(bool, pkexecOnPath);
+        QFETCH(QString, warning);
+        QFETCH(QStringList, systemctlCalls);
+        makeStandalone(AppPaths::applicationDir() + "/nrvn-server");
+        m_log->clear();
+        if (!refuse.isEmpty()) m_env->set("FAKE_PKEXEC_REFUSE", refuse);
+        if (!systemctlFails.isEmpty()) m_env->set("FAKE_SYSTEMCTL_FAIL", systemctlFails);
+        if (!pkexecOnPath) {
+            m_env->set("PATH", QFile::encodeName(path("empty")));
+            QVERIFY(QStandardPaths::findExecutable("pkexec").isEmpty());
+        }
+
+        AutoStartService service(*m_logger, *m_appMode, *m_store);
+        QVERIFY(!QCoro::waitFor(service.enable()));
+        QVERIFY(!service.autoStartEnabled());
+        QCOMPARE(m_log->lines.size(), 2);
+        if (pkexecOnPath) {
+            QCOMPARE(m_log->lines[0].message, warning);
+        } else {
+            QVERIFY2(m_log->lines[0].message.startsWith(warning), qPrintable(m_log->lines[0].message));
+        }
+        QCOMPARE(m_log->lines[0].level, LogLevel::warning);
+        QCOMPARE(m_log->lines[1].message, kEnabled);
+        QCOMPARE(fakeCalls("systemctl.calls"), systemctlCalls);
+        QVERIFY2(QDir(path("tmp")).isEmpty(), "the staging file is deleted");
+
+        // A refusal is not remembered: the next start asks again.
+        if (!refuse.isEmpty()) {
+            QVERIFY(!QFile::exists(unitPath()));
+            QVERIFY(!QCoro::waitFor(service.enable()));
+            QCOMPARE(fakeCalls("pkexec.calls").size(), 2);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(AutoStartServiceTest)
+#include "auto_start_service_test.moc"
