@@ -13,9 +13,10 @@ enum class OperationMode { embedded, standalone };
 
 enum class TrayAction { openWindow, startServer, stopServer, exit };
 
-QString toString(ServerStatus status);
-QString toString(OperationMode mode);
-QString toString(TrayAction action);
+// The identifier of each value, as log lines show it ("embedded").
+QString nameOf(ServerStatus status);
+QString nameOf(OperationMode mode);
+QString nameOf(TrayAction action);
 
 }  // namespace nrvn
 

@@ -9,11 +9,10 @@
 #include <QTcpSocket>
 
 #include <QCoro/QCoroAbstractSocket>
-#include <QCoro/QCoroProcess>
 #include <QCoro/QCoroTimer>
 
 #include "config/app_paths.h"
-#include "core/process_start.h"
+#include "core/process_end.h"
 #include "services/logger_service.h"
 
 namespace nrvn {
@@ -82,12 +81,12 @@ QCoro::Task<> ServerProcessService::init() {
 QCoro::Task<bool> ServerProcessService::_isProcessRunning() {
     QProcess pgrep;
     pgrep.start(QStringLiteral("pgrep"), {QStringLiteral("-x"), QStringLiteral("nrvn-server")});
-    if (!co_await processStarted(pgrep)) {
+    co_await ProcessEnd(pgrep, this);
+    if (failedToStart(pgrep)) {
         m_logger.log(QStringLiteral("⚠️ Error checking process: %1").arg(pgrep.errorString()), kTag,
                      LogLevel::warning);
         co_return false;
     }
-    co_await qCoro(pgrep).waitForFinished(-1);
     co_return !QString::fromUtf8(pgrep.readAllStandardOutput()).trimmed().isEmpty();
 }
 
@@ -96,7 +95,9 @@ QCoro::Task<> ServerProcessService::startServer() {
         _addLog(QStringLiteral("Server is already running"));
         co_return;
     }
-    if (co_await _isProcessRunning()) {
+    // g++ 12 mishandles a suspending co_await inside a condition: await first.
+    const bool runningAlready = co_await _isProcessRunning();
+    if (runningAlready) {
         _setStatus(ServerStatus::running);
         _addLog(QStringLiteral("Server already running externally"));
         m_logger.log(QStringLiteral("🔍 Server already running externally"), kTag, LogLevel::info);
@@ -155,9 +156,10 @@ QCoro::Task<> ServerProcessService::_startViaSystemctl() {
     pkexec.start(QStringLiteral("pkexec"), {QStringLiteral("systemctl"), QStringLiteral("start"), QStringLiteral("nrvn-server")});
     // The user may refuse or the start may fail: either way the process check
     // below decides.
-    if (co_await processStarted(pkexec)) co_await qCoro(pkexec).waitForFinished(-1);
+    co_await ProcessEnd(pkexec, this);
     co_await sleepFor(1000);
-    if (co_await _isProcessRunning()) {
+    const bool running = co_await _isProcessRunning();
+    if (running) {
         _setStatus(ServerStatus::running);
         _addLog(QStringLiteral("Server started via systemd"));
         m_logger.log(QStringLiteral("✅ Server started via systemd"), kTag, LogLevel::success);
@@ -170,7 +172,8 @@ QCoro::Task<> ServerProcessService::_startViaSystemctl() {
 
 QCoro::Task<> ServerProcessService::stopServer() {
     _stopLogFileMonitoring();
-    if (!co_await _isProcessRunning()) {
+    const bool running = co_await _isProcessRunning();
+    if (!running) {
         _setStatus(ServerStatus::stopped);
         _addLog(QStringLiteral("Server is not running"));
         co_return;
@@ -187,7 +190,8 @@ QCoro::Task<> ServerProcessService::stopServer() {
 QCoro::Task<> ServerProcessService::_sendStopRequest() {
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(m_port));
-    if (!co_await qCoro(socket).waitForConnected(3000)) {
+    const bool connected = co_await qCoro(socket).waitForConnected(3000);
+    if (!connected) {
         const QString error = socket.error() == QAbstractSocket::UnknownSocketError
                                   ? QStringLiteral("connection timed out after 3 seconds")
                                   : socket.errorString();

@@ -40,7 +40,7 @@ bool TcpServerService::standalone() const { return m_mode.isStandalone(); }
 
 QCoro::Task<> TcpServerService::init() {
     if (standalone()) co_await m_process.init();
-    m_logger.log(QStringLiteral("✅ TcpServerService initialized (%1 mode)").arg(toString(m_mode.mode())), kTag,
+    m_logger.log(QStringLiteral("✅ TcpServerService initialized (%1 mode)").arg(nameOf(m_mode.mode())), kTag,
                  LogLevel::success);
 }
 
@@ -167,7 +167,7 @@ QCoro::Task<bool> TcpServerService::startStandalone() {
                      LogLevel::info);
         co_await m_process.startServer();
         const ServerStatus after = m_process.status();
-        m_logger.log(QStringLiteral("🔍 Server status after start: ServerStatus.%1").arg(toString(after)), kTag,
+        m_logger.log(QStringLiteral("🔍 Server status after start: ServerStatus.%1").arg(nameOf(after)), kTag,
                      LogLevel::info);
         if (after == ServerStatus::running) co_await locate<AutoStartService>().enable();
         co_return after == ServerStatus::running;

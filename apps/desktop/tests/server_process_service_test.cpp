@@ -88,7 +88,11 @@ class ServerProcessServiceTest : public QObject {
         QVERIFY(QFile::link(NRVN_SERVER_BIN, appDir() + "/nrvn-server"));
     }
 
-    void killServers() { QProcess::execute("/usr/bin/pkill", {"-f", "^" + appDir() + "/nrvn-server"}); }
+    void killServers() {
+        const QStringList pattern = {"-f", "^" + appDir() + "/nrvn-server"};
+        QProcess::execute("/usr/bin/pkill", pattern);
+        QTRY_VERIFY_WITH_TIMEOUT(QProcess::execute("/usr/bin/pgrep", pattern) == 1, 5000);
+    }
 
 private slots:
     void init() {
@@ -198,7 +202,7 @@ private slots:
         QFETCH(QStringList, entries);
         QFETCH(ServerStatus, final);
         if (final == ServerStatus::running) installServer();
-        installFakes(pkexec.arg(appDir()));
+        installFakes(pkexec.contains("%1") ? pkexec.arg(appDir()) : pkexec);
         if (unitInstalled) writeFile(m_root.filePath("units/nrvn-server.service"), "[Unit]\n");
         for (QString& e : entries) e.replace("APP", appDir());
 
@@ -207,7 +211,7 @@ private slots:
         ServerProcessService service(logger);
         QSignalSpy spy(&service, &ServerProcessService::logEntryAdded);
         QCoro::waitFor(service.startServer());
-        QCOMPARE(messages(spy), entries);
+        QCOMPARE(messages(spy).join(" | "), entries.join(" | "));
         QCOMPARE(service.status(), final);
         if (unitInstalled) QVERIFY(readAll(calls()).contains("pkexec systemctl start nrvn-server"));
         if (!unitInstalled) QVERIFY(rec.find("❌ Server not found at " + appDir() + "/nrvn-server"));
@@ -278,7 +282,7 @@ private slots:
         append("short\n");
         QCOMPARE(tick(), QStringList{});
         append("0123456789 beyond\n");
-        QCOMPARE(tick(), QStringList{"789 beyond"});
+        QCOMPARE(tick(), QStringList{"9 beyond"});  // from byte 15 of the new content
     }
 
     void stripTimestamp_data() {

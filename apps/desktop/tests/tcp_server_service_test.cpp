@@ -89,7 +89,8 @@ private slots:
         QVERIFY(phone.waitForConnected(2000));
         phone.write("NRVN:2.2.0:subscribe");
         QTRY_COMPARE(e.server.subscriberCount(), 1);
-        QTRY_COMPARE(phone.readAll(), QByteArray("NRVN:ok\n"));
+        QTRY_VERIFY(phone.bytesAvailable() >= 8);
+        QCOMPARE(phone.readAll(), QByteArray("NRVN:ok\n"));
 
         e.status.clear();
         e.entries.clear();

@@ -81,17 +81,24 @@ protected:
         return phone;
     }
     // The next reply on a subscribed connection, skipping heartbeats; "" when
-    // none comes within the wait (the message was ignored).
+    // none comes within `wait` (the message was ignored).
     static std::string reply(Client& phone, std::chrono::milliseconds wait = 1500ms) {
+        const auto deadline = std::chrono::steady_clock::now() + wait;
         for (;;) {
-            std::string head = phone.read(8, wait);
-            if (head != "NRVN:hea") {
-                if (head.starts_with("NRVN:err") || head.starts_with("NRVN:onl") || head.starts_with("error:u")) {
-                    head += phone.read(32, 300ms);  // the rest of a longer reply
-                }
-                return head;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left <= 0ms) return "";
+            std::string head = phone.read(8, left);
+            if (head == "NRVN:hea") {
+                EXPECT_EQ(phone.read(7), "rtbeat\n");
+                continue;
             }
-            EXPECT_EQ(phone.read(7), "rtbeat\n");
+            // Replies of the new protocol end with a line feed: read up to it.
+            while (!head.empty() && head.back() != '\n' && !phone.closed()) {
+                std::string more = phone.read(1, 300ms);
+                if (more.empty()) break;
+                head += more;
+            }
+            return head;
         }
     }
 
