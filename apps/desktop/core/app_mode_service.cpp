@@ -15,7 +15,7 @@ AppModeService::AppModeService(LoggerService& logger) : m_logger(logger) {}
 
 QCoro::Task<> AppModeService::init() {
     m_mode = detect(AppPaths::applicationDir());
-    m_logger.log(QStringLiteral("✅ AppModeService initialized (mode: %1)").arg(toString(m_mode)), kTag,
+    m_logger.log(QStringLiteral("✅ AppModeService initialized (mode: %1)").arg(nameOf(m_mode)), kTag,
                  LogLevel::success);
     co_return;
 }

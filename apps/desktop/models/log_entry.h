@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QDateTime>
+#include <QMetaType>
 #include <QString>
 
 namespace nrvn {
@@ -29,3 +30,5 @@ private:
 using LogEntryPtr = std::shared_ptr<const LogEntry>;
 
 }  // namespace nrvn
+
+Q_DECLARE_METATYPE(nrvn::LogEntryPtr)

@@ -2,7 +2,7 @@
 
 namespace nrvn {
 
-QString toString(ServerStatus status) {
+QString nameOf(ServerStatus status) {
     switch (status) {
         case ServerStatus::stopped: return QStringLiteral("stopped");
         case ServerStatus::starting: return QStringLiteral("starting");
@@ -13,11 +13,11 @@ QString toString(ServerStatus status) {
     return {};
 }
 
-QString toString(OperationMode mode) {
+QString nameOf(OperationMode mode) {
     return mode == OperationMode::standalone ? QStringLiteral("standalone") : QStringLiteral("embedded");
 }
 
-QString toString(TrayAction action) {
+QString nameOf(TrayAction action) {
     switch (action) {
         case TrayAction::openWindow: return QStringLiteral("openWindow");
         case TrayAction::startServer: return QStringLiteral("startServer");

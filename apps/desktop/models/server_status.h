@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 
 namespace nrvn {
@@ -12,8 +13,13 @@ enum class OperationMode { embedded, standalone };
 
 enum class TrayAction { openWindow, startServer, stopServer, exit };
 
-QString toString(ServerStatus status);
-QString toString(OperationMode mode);
-QString toString(TrayAction action);
+// The identifier of each value, as log lines show it ("embedded").
+QString nameOf(ServerStatus status);
+QString nameOf(OperationMode mode);
+QString nameOf(TrayAction action);
 
 }  // namespace nrvn
+
+Q_DECLARE_METATYPE(nrvn::ServerStatus)
+Q_DECLARE_METATYPE(nrvn::OperationMode)
+Q_DECLARE_METATYPE(nrvn::TrayAction)

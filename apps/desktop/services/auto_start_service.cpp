@@ -14,6 +14,7 @@
 
 #include "config/app_paths.h"
 #include "core/app_mode_service.h"
+#include "core/process_end.h"
 #include "services/logger_service.h"
 #include "services/preferences_store.h"
 
@@ -84,34 +85,6 @@ QString systemdExecPath(const QString& path) {
     return text.replace(u'%', QStringLiteral("%%"));
 }
 
-// Awaits the end of a started process, or its failure to start (QCoro's own
-// waits never wake up for a program that could not be started). The user may
-// take as long as they like to answer the authorisation prompt: no time-out.
-class ProcessEnd {
-public:
-    explicit ProcessEnd(QProcess& process) : m_process(process) {}
-
-    bool await_ready() const noexcept { return m_process.state() == QProcess::NotRunning; }
-    void await_suspend(std::coroutine_handle<> awaiting) {
-        const auto resume = [this, awaiting] {
-            QObject::disconnect(m_finished);
-            QObject::disconnect(m_failed);
-            // Let QProcess finish its own signal before the coroutine may destroy it.
-            QTimer::singleShot(0, [awaiting] { awaiting.resume(); });
-        };
-        m_finished = QObject::connect(&m_process, &QProcess::finished, resume);
-        m_failed = QObject::connect(&m_process, &QProcess::errorOccurred, [resume](QProcess::ProcessError error) {
-            if (error == QProcess::FailedToStart) resume();
-        });
-    }
-    void await_resume() const noexcept {}
-
-private:
-    QProcess& m_process;
-    QMetaObject::Connection m_finished;
-    QMetaObject::Connection m_failed;
-};
-
 QString entryContent(const QString& execLine) {
     return QStringLiteral(
                "[Desktop Entry]\n"
@@ -176,7 +149,8 @@ QCoro::Task<> AutoStartService::init() {
                     if (!entry.open(QIODevice::ReadOnly)) fail(entry.errorString());
                     if (!QString::fromUtf8(entry.readAll()).contains(execLine())) {
                         m_logger.log(QStringLiteral("🔧 Fixing outdated autostart entry"), kTag, LogLevel::info);
-                        if (!co_await _enableLinuxAutoStart()) fail(QStringLiteral("Cannot write ") + entry.fileName());
+                        const bool rewritten = co_await _enableLinuxAutoStart();
+                        if (!rewritten) fail(QStringLiteral("Cannot write ") + entry.fileName());
                     }
                 } catch (const std::exception& e) {
                     m_logger.log(QStringLiteral("⚠️ Could not fix autostart: %1").arg(errorText(e)), kTag,
@@ -195,8 +169,12 @@ QCoro::Task<> AutoStartService::init() {
 
 QCoro::Task<bool> AutoStartService::enable() {
     try {
-        m_autoStartEnabled =
-            m_appMode.isStandalone() ? co_await _createLinuxService() : co_await _enableLinuxAutoStart();
+        // g++ 12 mishandles a suspending co_await inside a condition: await first.
+        if (m_appMode.isStandalone()) {
+            m_autoStartEnabled = co_await _createLinuxService();
+        } else {
+            m_autoStartEnabled = co_await _enableLinuxAutoStart();
+        }
         m_logger.log(QStringLiteral("🚀 Auto-start enabled"), kTag, LogLevel::success);
         co_return m_autoStartEnabled;
     } catch (const std::exception& e) {

@@ -8,9 +8,8 @@
 #include <QHash>
 #include <QProcess>
 
-#include <QCoro/QCoroProcess>
 
-#include "core/process_start.h"
+#include "core/process_end.h"
 #include "services/logger_service.h"
 #include "services/vpn_service.h"
 
@@ -86,13 +85,8 @@ bool NetworkInfoService::_isVirtualIp(const QString& address) {
 QCoro::Task<std::optional<QString>> NetworkInfoService::_getActiveIpLinux() {
     QProcess process;
     process.start(QStringLiteral("sh"), {QStringLiteral("-c"), kActiveRouteScript});
-    if (!co_await processStarted(process)) {
-        m_logger.log(QStringLiteral("⚠️ Linux route detection failed: %1").arg(process.errorString()), kTag,
-                     LogLevel::warning);
-        co_return std::nullopt;
-    }
-    co_await qCoro(process).waitForFinished(-1);
-    if (process.exitStatus() != QProcess::NormalExit) {
+    co_await ProcessEnd(process, this);
+    if (failedToStart(process) || process.exitStatus() != QProcess::NormalExit) {
         m_logger.log(QStringLiteral("⚠️ Linux route detection failed: %1").arg(process.errorString()), kTag,
                      LogLevel::warning);
         co_return std::nullopt;

@@ -37,7 +37,8 @@ QCoro::Task<bool> SettingsService::setPort(int port) {
     }
     if (port == this->port()) co_return true;
 
-    if (!co_await m_preferences.setInt(portKey, port)) co_return false;
+    const bool stored = co_await m_preferences.setInt(portKey, port);
+    if (!stored) co_return false;
     m_logger.log(QStringLiteral("🔌 Port changed to: %1").arg(port), kTag, LogLevel::info);
 
     if (m_appMode.isStandalone()) co_await _writeServerConfig(port);

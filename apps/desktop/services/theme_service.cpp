@@ -9,7 +9,7 @@ namespace {
 const QString kTag = QStringLiteral("ThemeService");
 }
 
-QString toString(ThemeMode mode) {
+QString nameOf(ThemeMode mode) {
     switch (mode) {
         case ThemeMode::system: return QStringLiteral("system");
         case ThemeMode::light: return QStringLiteral("light");
@@ -38,8 +38,9 @@ ThemeMode ThemeService::themeMode() const {
 
 QCoro::Task<bool> ThemeService::setThemeMode(ThemeMode mode) {
     if (mode == themeMode()) co_return true;
-    if (!co_await m_preferences.setString(themeModeKey, toString(mode))) co_return false;
-    m_logger.log(QStringLiteral("🎨 Theme changed to: %1").arg(toString(mode)), kTag, LogLevel::info);
+    const bool stored = co_await m_preferences.setString(themeModeKey, nameOf(mode));
+    if (!stored) co_return false;
+    m_logger.log(QStringLiteral("🎨 Theme changed to: %1").arg(nameOf(mode)), kTag, LogLevel::info);
     co_return true;
 }
 

@@ -12,7 +12,7 @@ class PreferencesStore;
 enum class ThemeMode { system, light, dark };
 
 // The text kept in the preferences: "system", "light" or "dark".
-QString toString(ThemeMode mode);
+QString nameOf(ThemeMode mode);
 // "dark" and "system" (exact case) name their modes; anything else is light.
 ThemeMode themeModeFromString(const QString& text);
 

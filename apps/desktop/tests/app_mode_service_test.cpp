@@ -75,11 +75,11 @@ private slots:
         LoggerService logger;
         LogRecorder log(logger);
         AppModeService service(logger);
-        QCOMPARE(toString(service.mode()), QString("embedded"));
+        QCOMPARE(nameOf(service.mode()), QString("embedded"));
         QCoro::waitFor(service.init());
 
         QCOMPARE(service.isStandalone(), standalone);
-        QCOMPARE(toString(service.mode()), QString(standalone ? "standalone" : "embedded"));
+        QCOMPARE(nameOf(service.mode()), QString(standalone ? "standalone" : "embedded"));
         QStringList expected;
         if (warned) expected << kMissingServer;
         expected

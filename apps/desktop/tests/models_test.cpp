@@ -39,10 +39,10 @@ private slots:
     }
 
     void enumerationNamesAreTheirIdentifiers() {
-        QCOMPARE(toString(OperationMode::embedded), "embedded");
-        QCOMPARE(toString(OperationMode::standalone), "standalone");
-        QCOMPARE(toString(ServerStatus::stopping), "stopping");
-        QCOMPARE(toString(TrayAction::openWindow), "openWindow");
+        QCOMPARE(nameOf(OperationMode::embedded), "embedded");
+        QCOMPARE(nameOf(OperationMode::standalone), "standalone");
+        QCOMPARE(nameOf(ServerStatus::stopping), "stopping");
+        QCOMPARE(nameOf(TrayAction::openWindow), "openWindow");
         QCOMPARE(int(ServerStatus::error), 4);
     }
 };

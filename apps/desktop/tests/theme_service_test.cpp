@@ -56,9 +56,9 @@ private slots:
         LogRecorder log(logger);
         ThemeService theme(logger, store);
 
-        QCOMPARE(toString(theme.themeMode()), toString(readAs));
+        QCOMPARE(nameOf(theme.themeMode()), nameOf(readAs));
         QVERIFY(QCoro::waitFor(theme.setThemeMode(chosen)));
-        QCOMPARE(toString(theme.themeMode()), toString(chosen));
+        QCOMPARE(nameOf(theme.themeMode()), nameOf(chosen));
         QCOMPARE(PreferencesStore(store.path()).getString("theme_mode").value_or(QString()), storedAfter);
         if (chosen == readAs) {
             QVERIFY(log.lines.isEmpty());

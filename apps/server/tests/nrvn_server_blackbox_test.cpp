@@ -1,6 +1,8 @@
 // nrvn-server as a phone and the desktop application see it: the real
 // executable with a temporary HOME, recording fakes of the power programs
-// first on PATH, and clients over loopback.
+// first on PATH, and clients over loopback. The exchanges that both servers
+// share are in the desktop application's wire conformance suite, which runs
+// them against this program too; these are the program's own behaviours.
 
 #include <gtest/gtest.h>
 
@@ -62,109 +64,12 @@ protected:
     std::optional<test::ServerProcess> server_;
 };
 
-struct Exchange {
-    const char* name;
-    std::string message;
-    std::string reply;                // every byte until the server closes
-    std::vector<std::string> logged;  // messages logged for it
-    std::vector<std::string> calls;   // power programs started
-};
-
-void PrintTo(const Exchange& e, std::ostream* os) { *os << e.name; }
-
-class OneShotExchange : public BlackBox, public ::testing::WithParamInterface<Exchange> {};
-
-TEST_P(OneShotExchange, RepliesExactlyLogsStartsTheActionAndCloses) {
-    const Exchange& e = GetParam();
-    launch();
-    Client phone(port_);
-    phone.send(e.message);
-    EXPECT_EQ(phone.readUntilClosed(), e.reply);
-    EXPECT_TRUE(phone.closed()) << "the server keeps the connection open";
-    if (!e.calls.empty()) {
-        ASSERT_TRUE(test::eventually([&] { return fakes_.calls().size() == e.calls.size(); }));
-    }
-    if (!e.logged.empty()) {
-        ASSERT_TRUE(waitForLogged(e.logged.size()));
-    }
-    std::this_thread::sleep_for(50ms);  // room for anything unexpected to show up
-    EXPECT_EQ(logged(), e.logged);
-    EXPECT_EQ(fakes_.calls(), e.calls);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Wire, OneShotExchange,
-    ::testing::Values(
-        Exchange{"Status", "NRVN:2.2.0:status", "NRVN:online\n", {"[STATUS] Check from 127.0.0.1"}, {}},
-        Exchange{"LegacyStatus", "checkServerStatus", "online", {}, {}},
-        Exchange{"LegacyShutdown", "  Shutdown \r\n", "ok", {"[POWER] SHUTDOWN requested by 127.0.0.1 (legacy)"},
-                 {"shutdown -h now"}},
-        Exchange{"LegacyRestart", "Restart", "ok", {"[RESTART] RESTART requested by 127.0.0.1 (legacy)"},
-                 {"shutdown -r now"}},
-        Exchange{"LegacySleep", "Sleep", "ok", {"[SLEEP] SLEEP requested by 127.0.0.1 (legacy)"},
-                 {"systemctl suspend"}},
-        Exchange{"LegacyUnknown", "shutdown", "error:unknown_command",
-                 {"[?] Unknown command \"shutdown\" from 127.0.0.1"}, {}},
-        Exchange{"PowerWithoutSubscription", "NRVN:2.2.0:shutdown", "NRVN:error:must_subscribe_first\n", {}, {}},
-        Exchange{"BadlyFormed", "NRVN:2.2.0", "NRVN:error:invalid_format\n", {}, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
-
 TEST_F(BlackBox, StopFromAnotherHostIsRefusedAndTheServerKeepsRunning) {
     launch();
     EXPECT_EQ(test::exchange(port_, "NRVN:2.2.0:stop_server", "127.0.0.2"), "NRVN:error:unauthorized\n");
     EXPECT_FALSE(server_->waitForExit(300ms));
     EXPECT_EQ(test::exchange(port_, "NRVN:2.2.0:status", "127.0.0.2"), "NRVN:online\n");
     EXPECT_EQ(logged(), std::vector<std::string>{"[STATUS] Check from 127.0.0.2"});
-}
-
-TEST_F(BlackBox, ASubscribedPhoneGetsHeartbeatsAndItsCommandsCarriedOut) {
-    launch();
-    Client phone(port_);
-    phone.send("NRVN:3.0.1:subscribe");
-    EXPECT_EQ(phone.read(8), "NRVN:ok\n");
-    EXPECT_EQ(phone.read(15, 2500ms), "NRVN:heartbeat\n");
-
-    // Each command and the next whole reply, skipping heartbeats.
-    auto ask = [&](const std::string& message) {
-        phone.send(message);
-        for (;;) {
-            std::string head = phone.read(8);
-            if (head != "NRVN:hea") return head.starts_with("NRVN:err") ? head + phone.read(19) : head;
-            EXPECT_EQ(phone.read(7), "rtbeat\n");
-        }
-    };
-    EXPECT_EQ(ask("NRVN:3.0.1:shutdown"), "NRVN:ok\n");
-    EXPECT_EQ(ask("NRVN:3.0.1:restart\r\n"), "NRVN:ok\n");
-    EXPECT_EQ(ask("NRVN:3.0.1:sleep"), "NRVN:ok\n");
-    EXPECT_EQ(ask("NRVN:3.0.1:status"), "NRVN:ok\n");
-    EXPECT_EQ(ask("NRVN:3.0.1:subscribe"), "NRVN:ok\n");
-    EXPECT_EQ(ask("NRVN:3.0.1:Shutdown"), "NRVN:error:unknown_command\n");
-    // Dropped without a reply: the next reply is the one to the status check.
-    phone.send("NRVN:3.0.1");
-    std::this_thread::sleep_for(100ms);
-    phone.send("Shutdown");
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(ask("NRVN:3.0.1:status"), "NRVN:ok\n");
-    // Two messages in one write are one message with an odd command.
-    EXPECT_EQ(ask("NRVN:3.0.1:status\nNRVN:3.0.1:sleep"), "NRVN:error:unknown_command\n");
-    phone.close();
-
-    ASSERT_TRUE(waitForLogged(8));
-    EXPECT_EQ(logged(), (std::vector<std::string>{
-                            "[+] Device connected: 127.0.0.1 (app v3.0.1)",
-                            "[POWER] SHUTDOWN requested by 127.0.0.1",
-                            "[RESTART] RESTART requested by 127.0.0.1",
-                            "[SLEEP] SLEEP requested by 127.0.0.1",
-                            "[?] Unknown command \"Shutdown\" from 127.0.0.1",
-                            "[?] Unknown command \"status",  // the line feed inside the command
-                            "NRVN\" from 127.0.0.1",
-                            "[-] Device disconnected: 127.0.0.1",
-                        }));
-    // The programs run side by side, so they may record in any order.
-    ASSERT_TRUE(test::eventually([&] { return fakes_.calls().size() == 3; }));
-    auto calls = fakes_.calls();
-    std::sort(calls.begin(), calls.end());
-    EXPECT_EQ(calls, (std::vector<std::string>{"shutdown -h now", "shutdown -r now", "systemctl suspend"}));
 }
 
 TEST_F(BlackBox, LoopbackStopRequestEndsTheServerWithStatusZero) {
@@ -265,18 +170,6 @@ TEST_F(BlackBox, AMissingPowerProgramStillGetsOkAndIsReportedOnStandardOutput) {
     EXPECT_TRUE(server_->waitForOutput("❌ Command failed: "));
     EXPECT_EQ(logFile().find("Command failed"), std::string::npos) << "the failure bypasses the log file";
     EXPECT_EQ(test::exchange(port_, "NRVN:1:status"), "NRVN:online\n") << "the server goes on";
-}
-
-TEST_F(BlackBox, AConnectionThatSendsNothingIsClosedAfterFiveSeconds) {
-    launch();
-    Client idle(port_);
-    auto begin = std::chrono::steady_clock::now();
-    EXPECT_EQ(idle.readUntilClosed(8s), "");
-    auto waited = std::chrono::steady_clock::now() - begin;
-    EXPECT_TRUE(idle.closed());
-    EXPECT_GE(waited, 4500ms);
-    EXPECT_LE(waited, 7s);
-    EXPECT_TRUE(logged().empty());
 }
 
 TEST_F(BlackBox, FinishedPowerCommandsLeaveNoZombies) {

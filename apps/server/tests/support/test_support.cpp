@@ -191,7 +191,10 @@ ServerProcess::ServerProcess(Options options) {
     std::vector<char*> envp;
     for (auto& e : envText) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string exe = serverExecutable();
+    std::string exe = options.program;
+    std::vector<char*> argv = {exe.data()};
+    for (auto& a : options.args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     std::string outPath = dir_ / "stdout", errPath = dir_ / "stderr";
 
     pid_ = ::fork();
@@ -206,8 +209,7 @@ ServerProcess::ServerProcess(Options options) {
             rlimit limit{static_cast<rlim_t>(*options.openFileLimit), static_cast<rlim_t>(*options.openFileLimit)};
             ::setrlimit(RLIMIT_NOFILE, &limit);
         }
-        char* argv[] = {exe.data(), nullptr};
-        ::execve(exe.c_str(), argv, envp.data());
+        ::execve(exe.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
 }

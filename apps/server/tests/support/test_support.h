@@ -84,12 +84,18 @@ private:
 // One exchange: connect, send, read everything until the server closes.
 std::string exchange(int port, const std::string& message, const std::string& from = {});
 
-// nrvn-server started as a child with its own environment.
+// Path of the nrvn-server executable under test.
+std::string serverExecutable();
+
+// A server program (nrvn-server unless told otherwise) started as a child
+// with its own environment; its standard output and error go to files.
 class ServerProcess {
 public:
     struct Options {
         std::map<std::string, std::string> env;  // added to a minimal environment
         std::optional<int> openFileLimit = {};
+        std::string program = serverExecutable();
+        std::vector<std::string> args = {};
     };
     explicit ServerProcess(Options options);
     ~ServerProcess();  // kills the server if it still runs
@@ -111,8 +117,5 @@ private:
     pid_t pid_ = -1;
     std::optional<int> status_;
 };
-
-// Path of the nrvn-server executable under test.
-std::string serverExecutable();
 
 }  // namespace nrvn::test

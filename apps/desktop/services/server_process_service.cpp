@@ -1,0 +1,306 @@
+#include "services/server_process_service.h"
+
+#include <exception>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTcpSocket>
+
+#include <QCoro/QCoroAbstractSocket>
+#include <QCoro/QCoroTimer>
+
+#include "config/app_paths.h"
+#include "core/process_end.h"
+#include "services/logger_service.h"
+
+namespace nrvn {
+namespace {
+
+const QString kTag = QStringLiteral("ServerProcessService");
+constexpr int kPollInterval = 2000;
+constexpr int kLogFileGrace = 1000;  // ms a new server gets to create its log file
+
+QCoro::Task<> sleepFor(int ms) {
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(ms);
+    co_await timer;
+}
+
+// How many bytes at the end of `bytes` begin a UTF-8 sequence that is not
+// complete yet (a line the server is still writing).
+int incompleteUtf8Tail(const QByteArray& bytes) {
+    const int n = bytes.size();
+    for (int back = 1; back <= 3 && back <= n; ++back) {
+        const auto c = static_cast<unsigned char>(bytes[n - back]);
+        if ((c & 0xC0) == 0x80) continue;  // a continuation byte: keep looking for the lead
+        const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return length > back ? back : 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+ServerProcessService::ServerProcessService(LoggerService& logger, QObject* parent)
+    : QObject(parent), m_logger(logger) {}
+
+QString ServerProcessService::_serverPath() {
+    const QString dir = AppPaths::applicationDir();
+    const QString beside = dir + QStringLiteral("/nrvn-server");
+    if (QFileInfo(beside).isFile()) return beside;
+    const QString inSubdir = dir + QStringLiteral("/server/nrvn-server");
+    if (QFileInfo(inSubdir).isFile()) return inSubdir;
+    return beside;
+}
+
+QString ServerProcessService::_logFilePath() {
+    const QString home = qEnvironmentVariable("HOME");
+    if (!home.isEmpty()) return home + QStringLiteral("/.norvane/Norvane Server.log");
+    return QFileInfo(_serverPath()).path() + QStringLiteral("/Norvane Server.log");
+}
+
+QString ServerProcessService::unitFilePath() { return AppPaths::systemdUnitDir() + QStringLiteral("/nrvn-server.service"); }
+
+void ServerProcessService::_addLog(const QString& message) {
+    if (!m_closed) emit logEntryAdded(LogEntry::now(message));
+}
+
+void ServerProcessService::_setStatus(ServerStatus status) {
+    m_status = status;
+    if (!m_closed) emit statusChanged(status);
+}
+
+QCoro::Task<> ServerProcessService::init() {
+    co_await checkServerStatus();
+    m_logger.log(QStringLiteral("✅ ServerProcessService initialized"), kTag, LogLevel::success);
+}
+
+QCoro::Task<bool> ServerProcessService::_isProcessRunning() {
+    QProcess pgrep;
+    pgrep.start(QStringLiteral("pgrep"), {QStringLiteral("-x"), QStringLiteral("nrvn-server")});
+    co_await ProcessEnd(pgrep, this);
+    if (failedToStart(pgrep)) {
+        m_logger.log(QStringLiteral("⚠️ Error checking process: %1").arg(pgrep.errorString()), kTag,
+                     LogLevel::warning);
+        co_return false;
+    }
+    co_return !QString::fromUtf8(pgrep.readAllStandardOutput()).trimmed().isEmpty();
+}
+
+QCoro::Task<> ServerProcessService::startServer() {
+    if (m_status == ServerStatus::running || m_status == ServerStatus::starting) {
+        _addLog(QStringLiteral("Server is already running"));
+        co_return;
+    }
+    // g++ 12 mishandles a suspending co_await inside a condition: await first.
+    const bool runningAlready = co_await _isProcessRunning();
+    if (runningAlready) {
+        _setStatus(ServerStatus::running);
+        _addLog(QStringLiteral("Server already running externally"));
+        m_logger.log(QStringLiteral("🔍 Server already running externally"), kTag, LogLevel::info);
+        _startLogFileMonitoring();
+        co_return;
+    }
+    _setStatus(ServerStatus::starting);
+    _addLog(QStringLiteral("Starting server..."));
+    m_logger.log(QStringLiteral("🚀 Starting server on port %1...").arg(m_port), kTag, LogLevel::info);
+    try {
+        if (QFileInfo::exists(unitFilePath())) {
+            co_await _startViaSystemctl();
+        } else {
+            co_await _startViaProcess();
+        }
+    } catch (const std::exception& e) {
+        const QString error = QString::fromUtf8(e.what());
+        _addLog(QStringLiteral("Error starting server: %1").arg(error));
+        _setStatus(ServerStatus::error);
+        m_logger.log(QStringLiteral("❌ Error starting server: %1").arg(error), kTag, LogLevel::error);
+    }
+}
+
+QCoro::Task<> ServerProcessService::_startViaProcess() {
+    const QString path = _serverPath();
+    if (!QFileInfo::exists(path)) {
+        _addLog(QStringLiteral("Server not found at: %1").arg(path));
+        _setStatus(ServerStatus::error);
+        m_logger.log(QStringLiteral("❌ Server not found at %1").arg(path), kTag, LogLevel::error);
+        co_return;
+    }
+    QProcess server;
+    server.setProgram(path);
+    // The server reads its port from the configuration file; the argument is
+    // only informative.
+    server.setArguments({QString::number(m_port)});
+    server.setWorkingDirectory(QFileInfo(path).path());
+    server.setStandardInputFile(QProcess::nullDevice());
+    server.setStandardOutputFile(QProcess::nullDevice());
+    server.setStandardErrorFile(QProcess::nullDevice());
+    qint64 pid = 0;
+    if (!server.startDetached(&pid)) throw std::runtime_error(server.errorString().toStdString());
+    _setStatus(ServerStatus::running);
+    _addLog(QStringLiteral("Server started on port %1").arg(m_port));
+    m_logger.log(QStringLiteral("✅ Server started (PID: %1)").arg(pid), kTag, LogLevel::success);
+    // On the very first run the server creates its log file only after it has
+    // started; looking for the file at once would give up on following it.
+    for (int waited = 0; waited < kLogFileGrace && !QFileInfo::exists(_logFilePath()); waited += 50) {
+        co_await sleepFor(50);
+    }
+    _startLogFileMonitoring();
+}
+
+QCoro::Task<> ServerProcessService::_startViaSystemctl() {
+    QProcess pkexec;
+    pkexec.start(QStringLiteral("pkexec"), {QStringLiteral("systemctl"), QStringLiteral("start"), QStringLiteral("nrvn-server")});
+    // The user may refuse or the start may fail: either way the process check
+    // below decides.
+    co_await ProcessEnd(pkexec, this);
+    co_await sleepFor(1000);
+    const bool running = co_await _isProcessRunning();
+    if (running) {
+        _setStatus(ServerStatus::running);
+        _addLog(QStringLiteral("Server started via systemd"));
+        m_logger.log(QStringLiteral("✅ Server started via systemd"), kTag, LogLevel::success);
+        _startLogFileMonitoring();
+    } else {
+        _setStatus(ServerStatus::error);
+        _addLog(QStringLiteral("Failed to start server via systemd"));
+    }
+}
+
+QCoro::Task<> ServerProcessService::stopServer() {
+    _stopLogFileMonitoring();
+    const bool running = co_await _isProcessRunning();
+    if (!running) {
+        _setStatus(ServerStatus::stopped);
+        _addLog(QStringLiteral("Server is not running"));
+        co_return;
+    }
+    _setStatus(ServerStatus::stopping);
+    _addLog(QStringLiteral("Stopping server..."));
+    m_logger.log(QStringLiteral("⏹️ Stopping server..."), kTag, LogLevel::info);
+    co_await _sendStopRequest();
+    _setStatus(ServerStatus::stopped);
+    _addLog(QStringLiteral("Server stopped"));
+    m_logger.log(QStringLiteral("✅ Server stopped"), kTag, LogLevel::success);
+}
+
+QCoro::Task<> ServerProcessService::_sendStopRequest() {
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(m_port));
+    const bool connected = co_await qCoro(socket).waitForConnected(3000);
+    if (!connected) {
+        const QString error = socket.error() == QAbstractSocket::UnknownSocketError
+                                  ? QStringLiteral("connection timed out after 3 seconds")
+                                  : socket.errorString();
+        m_logger.log(QStringLiteral("⚠️ Could not send stop command: %1").arg(error), kTag, LogLevel::warning);
+        co_return;
+    }
+    socket.write("NRVN:2.2.0:stop_server");
+    socket.flush();
+    co_await sleepFor(500);
+    socket.abort();
+}
+
+QCoro::Task<bool> ServerProcessService::checkServerStatus() {
+    const bool running = co_await _isProcessRunning();
+    if (running && m_status != ServerStatus::running) {
+        _setStatus(ServerStatus::running);
+        _addLog(QStringLiteral("Server detected as running"));
+        m_logger.log(QStringLiteral("🔍 Server process detected as running"), kTag, LogLevel::info);
+        _startLogFileMonitoring();
+    } else if (!running && m_status == ServerStatus::running) {
+        _setStatus(ServerStatus::stopped);
+        _addLog(QStringLiteral("Server is not running"));
+        _stopLogFileMonitoring();
+    }
+    co_return running;
+}
+
+void ServerProcessService::_startLogFileMonitoring() {
+    _stopLogFileMonitoring();
+    const QString path = _logFilePath();
+    m_logger.log(QStringLiteral("📄 Looking for log file at: %1").arg(path), kTag, LogLevel::info);
+    if (!QFileInfo::exists(path)) {
+        m_logger.log(QStringLiteral("⚠️ Log file not found: %1").arg(path), kTag, LogLevel::warning);
+        return;
+    }
+    m_logOffset = 0;
+    m_monitor = new QTimer(this);
+    m_monitor->setInterval(kPollInterval);
+    // Ticks do not wait for each other; each reads the offset when it resumes.
+    connect(m_monitor, &QTimer::timeout, this, [this] { monitorTick(); });
+    m_monitor->start();
+    m_logger.log(QStringLiteral("📄 Started monitoring log file"), kTag, LogLevel::info);
+}
+
+QCoro::Task<> ServerProcessService::monitorTick() {
+    co_await _readNewLogContent();
+    co_await checkServerStatus();
+}
+
+void ServerProcessService::_stopLogFileMonitoring() {
+    delete m_monitor;
+    m_monitor = nullptr;
+    m_logOffset = 0;
+}
+
+QCoro::Task<> ServerProcessService::_readNewLogContent() {
+    QFile file(_logFilePath());
+    if (!file.exists()) co_return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_logger.log(QStringLiteral("⚠️ Error reading log file: %1").arg(file.errorString()), kTag,
+                     LogLevel::warning);
+        co_return;
+    }
+    // A file that is not longer than what was consumed (also one truncated by
+    // someone else) yields nothing until it grows past that point.
+    const qint64 size = file.size();
+    if (size <= m_logOffset) co_return;
+    if (!file.seek(m_logOffset)) {
+        m_logger.log(QStringLiteral("⚠️ Error reading log file: %1").arg(file.errorString()), kTag,
+                     LogLevel::warning);
+        co_return;
+    }
+    QByteArray fresh = file.read(size - m_logOffset);
+    // A character the server is still writing is left for the next tick.
+    fresh.chop(incompleteUtf8Tail(fresh));
+    m_logOffset += fresh.size();
+    const QString text = QString::fromUtf8(fresh);
+    if (!text.trimmed().isEmpty()) _parseServerOutput(text);
+}
+
+void ServerProcessService::_parseServerOutput(const QString& text) {
+    QStringList lines;
+    for (const QString& piece : text.split(QLatin1Char('\n'))) {
+        if (!piece.trimmed().isEmpty()) lines.append(piece);
+    }
+    m_logger.log(QStringLiteral("📝 Parsing %1 lines").arg(lines.size()), kTag, LogLevel::info);
+    for (const QString& line : lines) {
+        const QString message = _stripTimestamp(line.trimmed());
+        if (!message.isEmpty()) _addLog(message);
+    }
+}
+
+QString ServerProcessService::_stripTimestamp(const QString& line) {
+    static const QRegularExpression stamp(QStringLiteral("^[0-9]{4}[/-][0-9]{2}[/-][0-9]{2}\\s+[0-9]{2}:[0-9]{2}:[0-9]{2}\\s*"));
+    QString out = line;
+    out.remove(stamp);
+    return out.trimmed();
+}
+
+void ServerProcessService::clearLogs() {
+    m_logOffset = 0;
+    QFile file(_logFilePath());
+    if (file.exists()) file.resize(0);
+}
+
+QCoro::Task<> ServerProcessService::dispose() {
+    _stopLogFileMonitoring();
+    co_await stopServer();
+    m_closed = true;
+}
+
+}  // namespace nrvn

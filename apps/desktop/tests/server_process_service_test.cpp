@@ -1,0 +1,321 @@
+// ServerProcessService against the real nrvn-server: a temporary application
+// directory holding it, a temporary HOME, fakes of pgrep and pkexec first on
+// PATH (pgrep only sees this test's servers, pkexec never asks anyone).
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <QCoro/QCoroTask>
+
+#include "log_recorder.h"
+#include "services/logger_service.h"
+#include "services/server_process_service.h"
+
+using namespace nrvn;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& content, QIODevice::OpenMode mode = QIODevice::WriteOnly) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(mode));
+    f.write(content);
+}
+
+void writeScript(const QString& path, const QString& body) {
+    writeFile(path, ("#!/bin/sh\n" + body).toUtf8());
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QString readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+int freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+QStringList messages(const QSignalSpy& spy) {
+    QStringList out;
+    for (const auto& args : spy) out << args.first().value<LogEntryPtr>()->message();
+    return out;
+}
+
+QList<ServerStatus> statuses(const QSignalSpy& spy) {
+    QList<ServerStatus> out;
+    for (const auto& args : spy) out << args.first().value<ServerStatus>();
+    return out;
+}
+
+}  // namespace
+
+class ServerProcessServiceTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_root;
+    QMap<QByteArray, QByteArray> m_saved;
+    int m_port = 0;
+
+    QString appDir() const { return m_root.filePath("app"); }
+    QString home() const { return m_root.filePath("home"); }
+    QString logFile() const { return home() + "/.norvane/Norvane Server.log"; }
+    QString calls() const { return m_root.filePath("calls"); }
+
+    void setEnv(const char* name, const QString& value) {
+        if (!m_saved.contains(name)) m_saved.insert(name, qgetenv(name));
+        qputenv(name, value.toUtf8());
+    }
+
+    // pgrep that sees only the servers of this test's application directory.
+    void installFakes(const QString& pkexecBody) {
+        const QString bin = m_root.filePath("bin");
+        writeScript(bin + "/pgrep", QStringLiteral("echo \"pgrep $*\" >> '%1'\nexec /usr/bin/pgrep -f '^%2/nrvn-server'\n")
+                                        .arg(calls(), appDir()));
+        writeScript(bin + "/pkexec", QStringLiteral("echo \"pkexec $*\" >> '%1'\n%2").arg(calls(), pkexecBody));
+        setEnv("PATH", bin + ":/usr/bin:/bin");
+    }
+
+    void installServer() {
+        QDir().mkpath(appDir());
+        QVERIFY(QFile::link(NRVN_SERVER_BIN, appDir() + "/nrvn-server"));
+    }
+
+    void killServers() {
+        const QStringList pattern = {"-f", "^" + appDir() + "/nrvn-server"};
+        QProcess::execute("/usr/bin/pkill", pattern);
+        QTRY_VERIFY_WITH_TIMEOUT(QProcess::execute("/usr/bin/pgrep", pattern) == 1, 5000);
+    }
+
+private slots:
+    void init() {
+        QVERIFY(m_root.isValid());
+        m_port = freePort();
+        setEnv("NORVANE_APP_DIR", appDir());
+        setEnv("NORVANE_SYSTEMD_UNIT_DIR", m_root.filePath("units"));
+        setEnv("HOME", home());
+        writeFile(home() + "/.norvane/server_config.json", QStringLiteral("{\"port\":%1}").arg(m_port).toUtf8());
+        installFakes("exit 126\n");
+    }
+
+    void cleanup() {
+        killServers();
+        for (auto it = m_saved.begin(); it != m_saved.end(); ++it) qputenv(it.key(), it.value());
+        m_saved.clear();
+        for (const QString& entry : QDir(m_root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+            QFileInfo info(m_root.filePath(entry));
+            if (info.isDir() && !info.isSymLink()) {
+                QDir(info.filePath()).removeRecursively();
+            } else {
+                QFile::remove(info.filePath());
+            }
+        }
+    }
+
+    void startsFollowsAndStopsTheRealServer() {
+        installServer();
+        LoggerService logger;
+        testing::LogRecorder rec(logger);
+        ServerProcessService service(logger);
+        service.setPort(m_port);
+        QSignalSpy status(&service, &ServerProcessService::statusChanged);
+        QSignalSpy entries(&service, &ServerProcessService::logEntryAdded);
+
+        QCoro::waitFor(service.startServer());
+        QCOMPARE(statuses(status), (QList<ServerStatus>{ServerStatus::starting, ServerStatus::running}));
+        QVERIFY(rec.findStartingWith("✅ Server started (PID: "));
+        QVERIFY(rec.find(QStringLiteral("🚀 Starting server on port %1...").arg(m_port)));
+        // The server's own lines arrive from its log file, without their time stamps.
+        QTRY_VERIFY_WITH_TIMEOUT(messages(entries).contains("Waiting for connections..."), 8000);
+        QCOMPARE(messages(entries).mid(0, 5),
+                 (QStringList{"Starting server...", QStringLiteral("Server started on port %1").arg(m_port),
+                              QStringLiteral("📋 Loaded port %1 from config").arg(m_port), "=== Norvane Server ===",
+                              QStringLiteral("Listening on port %1").arg(m_port)}));
+
+        status.clear();
+        entries.clear();
+        QCoro::waitFor(service.startServer());
+        QCOMPARE(messages(entries), QStringList{"Server is already running"});
+
+        entries.clear();
+        QCoro::waitFor(service.stopServer());
+        QCOMPARE(statuses(status), (QList<ServerStatus>{ServerStatus::stopping, ServerStatus::stopped}));
+        QCOMPARE(messages(entries), (QStringList{"Stopping server...", "Server stopped"}));
+        QVERIFY(!service.isMonitoring());
+        // The stop request really ended it, and it said so in its log.
+        QTRY_VERIFY_WITH_TIMEOUT(QProcess::execute("/usr/bin/pgrep", {"-f", "^" + appDir() + "/nrvn-server"}) == 1, 5000);
+        QVERIFY(readAll(logFile()).contains("Stop requested via TCP"));
+    }
+
+    void aServerStartedElsewhereIsFoundAtInitAndItsLogReplayed() {
+        installServer();
+        writeFile(logFile(), "2026/12/15 08:00:00 [STATUS] Check from 10.0.0.9\n");
+        qint64 pid = 0;
+        QVERIFY(QProcess::startDetached(appDir() + "/nrvn-server", {}, appDir(), &pid));
+        QTRY_VERIFY_WITH_TIMEOUT(QProcess::execute("/usr/bin/pgrep", {"-f", "^" + appDir() + "/nrvn-server"}) == 0, 5000);
+
+        LoggerService logger;
+        testing::LogRecorder rec(logger);
+        ServerProcessService service(logger);
+        QSignalSpy entries(&service, &ServerProcessService::logEntryAdded);
+        QCoro::waitFor(service.init());
+        QCOMPARE(service.status(), ServerStatus::running);
+        QCOMPARE(messages(entries), QStringList{"Server detected as running"});
+        QVERIFY(rec.find("🔍 Server process detected as running"));
+        QVERIFY(rec.find("📄 Started monitoring log file"));
+        QCOMPARE(rec.lines.last().message, "✅ ServerProcessService initialized");
+        // The first tick replays the whole file, earlier runs included.
+        QTRY_VERIFY_WITH_TIMEOUT(messages(entries).contains("[STATUS] Check from 10.0.0.9"), 5000);
+
+        // A start now finds it running.
+        service.setPort(m_port);
+        entries.clear();
+        QCoro::waitFor(service.startServer());
+        QCOMPARE(messages(entries), QStringList{"Server is already running"});
+    }
+
+    void startFailures_data() {
+        QTest::addColumn<bool>("unitInstalled");
+        QTest::addColumn<QString>("pkexec");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<ServerStatus>("final");
+        QTest::newRow("server missing") << false << "exit 126\n"
+                                        << QStringList{"Starting server...", "Server not found at: APP/nrvn-server"}
+                                        << ServerStatus::error;
+        QTest::newRow("systemd start refused") << true << "exit 126\n"
+                                               << QStringList{"Starting server...", "Failed to start server via systemd"}
+                                               << ServerStatus::error;
+        QTest::newRow("systemd start")
+            << true << QStringLiteral("[ \"$*\" = 'systemctl start nrvn-server' ] && '%1/nrvn-server' >/dev/null 2>&1 &\n")
+            << QStringList{"Starting server...", "Server started via systemd"} << ServerStatus::running;
+    }
+    void startFailures() {
+        QFETCH(bool, unitInstalled);
+        QFETCH(QString, pkexec);
+        QFETCH(QStringList, entries);
+        QFETCH(ServerStatus, final);
+        if (final == ServerStatus::running) installServer();
+        installFakes(pkexec.contains("%1") ? pkexec.arg(appDir()) : pkexec);
+        if (unitInstalled) writeFile(m_root.filePath("units/nrvn-server.service"), "[Unit]\n");
+        for (QString& e : entries) e.replace("APP", appDir());
+
+        LoggerService logger;
+        testing::LogRecorder rec(logger);
+        ServerProcessService service(logger);
+        QSignalSpy spy(&service, &ServerProcessService::logEntryAdded);
+        QCoro::waitFor(service.startServer());
+        QCOMPARE(messages(spy).join(" | "), entries.join(" | "));
+        QCOMPARE(service.status(), final);
+        if (unitInstalled) QVERIFY(readAll(calls()).contains("pkexec systemctl start nrvn-server"));
+        if (!unitInstalled) QVERIFY(rec.find("❌ Server not found at " + appDir() + "/nrvn-server"));
+    }
+
+    void stoppingAServerThatDoesNotRunOnlySaysSo() {
+        LoggerService logger;
+        ServerProcessService service(logger);
+        QSignalSpy status(&service, &ServerProcessService::statusChanged);
+        QSignalSpy entries(&service, &ServerProcessService::logEntryAdded);
+        QCoro::waitFor(service.stopServer());
+        QCOMPARE(statuses(status), QList<ServerStatus>{ServerStatus::stopped});
+        QCOMPARE(messages(entries), QStringList{"Server is not running"});
+    }
+
+    void withoutPgrepTheServerCountsAsNotRunning() {
+        setEnv("PATH", m_root.filePath("empty"));
+        LoggerService logger;
+        testing::LogRecorder rec(logger);
+        ServerProcessService service(logger);
+        QCOMPARE(QCoro::waitFor(service.checkServerStatus()), false);
+        QVERIFY(rec.findStartingWith("⚠️ Error checking process: "));
+    }
+
+    void logFollowingReadsOnlyWhatWasAppended() {
+        LoggerService logger;
+        testing::LogRecorder rec(logger);
+        ServerProcessService service(logger);
+        QSignalSpy spy(&service, &ServerProcessService::logEntryAdded);
+        auto tick = [&] {
+            spy.clear();
+            QCoro::waitFor(service._readNewLogContent());
+            return messages(spy);
+        };
+        auto append = [&](const QByteArray& bytes) { writeFile(logFile(), bytes, QIODevice::Append); };
+
+        QCOMPARE(tick(), QStringList{});  // no file yet
+        append("2026/12/16 09:00:00 === Norvane Server ===\n2026-12-16 09:00:01   plain hyphens\n\n  \n");
+        QCOMPARE(tick(), (QStringList{"=== Norvane Server ===", "plain hyphens"}));
+        QVERIFY(rec.find("📝 Parsing 2 lines"));
+        QCOMPARE(tick(), QStringList{});
+
+        // A line caught half-written becomes two entries.
+        append("2026/12/16 09:00:02 [STATUS] Check fr");
+        QCOMPARE(tick(), QStringList{"[STATUS] Check fr"});
+        append("om 10.0.0.4\n");
+        QCOMPARE(tick(), QStringList{"om 10.0.0.4"});
+
+        // A character cut in the middle waits for its last bytes.
+        const QByteArray rocket = QString("🚀").toUtf8();
+        append("no stamp " + rocket.left(2));
+        QCOMPARE(tick(), QStringList{"no stamp"});
+        append(rocket.mid(2) + " go\n");
+        QCOMPARE(tick(), QStringList{"🚀 go"});
+
+        // Bytes that are not UTF-8 at all do not block what follows.
+        append("bad \xff byte\nnext\n");
+        QCOMPARE(tick(), (QStringList{"bad \uFFFD byte", "next"}));
+
+        // Clearing empties the file and starts again at its beginning.
+        service.clearLogs();
+        QCOMPARE(QFileInfo(logFile()).size(), 0);
+        append("after clearing\n");
+        QCOMPARE(tick(), QStringList{"after clearing"});
+
+        // Truncated by someone else: nothing until the file grows past the old end.
+        QFile(logFile()).resize(0);
+        append("short\n");
+        QCOMPARE(tick(), QStringList{});
+        append("0123456789 beyond\n");
+        QCOMPARE(tick(), QStringList{"9 beyond"});  // from byte 15 of the new content
+    }
+
+    void stripTimestamp_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("server line") << "2026/12/16 09:41:07 [+] Device connected: 10.0.0.2 (app v2.2.0)"
+                                     << "[+] Device connected: 10.0.0.2 (app v2.2.0)";
+        QTest::newRow("hyphens and blanks") << "2026-12-16\t09:41:07    x " << "x";
+        QTest::newRow("no stamp") << "  Listening  " << "Listening";
+        QTest::newRow("stamp only") << "2026/12/16 09:41:07" << "";
+        QTest::newRow("stamp later in the line") << "a 2026/12/16 09:41:07 b" << "a 2026/12/16 09:41:07 b";
+    }
+    void stripTimestamp() {
+        QFETCH(QString, line);
+        QFETCH(QString, message);
+        QCOMPARE(ServerProcessService::_stripTimestamp(line), message);
+    }
+
+    void aMissingLogFileMeansNoMonitoring() {
+        installServer();
+        LoggerService logger;
+        testing::LogRecorder rec(logger);
+        ServerProcessService service(logger);
+        service.setPort(m_port);
+        // The server logs elsewhere when PROGRAMDATA is set for it.
+        setEnv("PROGRAMDATA", m_root.filePath("programdata"));
+        QCoro::waitFor(service.startServer());
+        QCOMPARE(service.status(), ServerStatus::running);
+        QVERIFY(rec.find("⚠️ Log file not found: " + logFile()));
+        QVERIFY(!service.isMonitoring());
+        qunsetenv("PROGRAMDATA");
+    }
+};
+
+QTEST_GUILESS_MAIN(ServerProcessServiceTest)
+#include "server_process_service_test.moc"

@@ -1,0 +1,200 @@
+// TcpServerService: the embedded server's statuses and log entries, and the
+// standalone path that forwards to ServerProcessService.
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <QCoro/QCoroTask>
+
+#include "core/app_mode_service.h"
+#include "di/service_locator.h"
+#include "log_recorder.h"
+#include "services/auto_start_service.h"
+#include "services/command_service.h"
+#include "services/logger_service.h"
+#include "services/preferences_store.h"
+#include "services/server_process_service.h"
+#include "services/settings_service.h"
+#include "services/tcp_server_service.h"
+
+using namespace nrvn;
+
+namespace {
+
+QStringList messages(const QSignalSpy& spy) {
+    QStringList out;
+    for (const auto& args : spy) out << args.first().value<LogEntryPtr>()->message();
+    return out;
+}
+
+QList<ServerStatus> statuses(const QSignalSpy& spy) {
+    QList<ServerStatus> out;
+    for (const auto& args : spy) out << args.first().value<ServerStatus>();
+    return out;
+}
+
+int freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::AnyIPv4, 0);
+    return probe.serverPort();
+}
+
+// The services one TcpServerService needs, in embedded mode.
+struct Embedded {
+    LoggerService logger;
+    testing::LogRecorder rec{logger};
+    CommandService commands{logger};
+    AppModeService mode{logger};
+    ServerProcessService process{logger};
+    TcpServerService server{logger, commands, mode, process};
+    QSignalSpy status{&server, &TcpServerService::statusChanged};
+    QSignalSpy entries{&server, &TcpServerService::logEntryAdded};
+};
+
+}  // namespace
+
+class TcpServerServiceTest : public QObject {
+    Q_OBJECT
+private slots:
+    void startsOnceAndSaysSoTheSecondTime() {
+        Embedded e;
+        const int port = freePort();
+        e.server.setPort(port);
+        QCoro::waitFor(e.server.init());
+        QVERIFY(e.rec.find("✅ TcpServerService initialized (embedded mode)"));
+        QVERIFY(QCoro::waitFor(e.server.startServer()));
+        QCOMPARE(statuses(e.status), (QList<ServerStatus>{ServerStatus::starting, ServerStatus::running}));
+        QCOMPARE(messages(e.entries),
+                 (QStringList{QStringLiteral("Starting server on port %1...").arg(port), "=== Norvane Server ===",
+                              QStringLiteral("Listening on port %1").arg(port), "Waiting for connections..."}));
+        // Entries also reach the application log.
+        QCOMPARE(e.rec.messagesWithTag("TcpServerService").mid(1, 4), messages(e.entries));
+
+        e.entries.clear();
+        QVERIFY(!QCoro::waitFor(e.server.startServer()));
+        QCOMPARE(messages(e.entries), QStringList{"Server is already running"});
+        QCOMPARE(e.server.status(), ServerStatus::running);
+        QCoro::waitFor(e.server.stopServer());
+    }
+
+    void stoppingClosesPhonesWithoutDisconnectionLines() {
+        Embedded e;
+        e.server.setPort(freePort());
+        QVERIFY(QCoro::waitFor(e.server.startServer()));
+        QTcpSocket phone;
+        phone.connectToHost(QHostAddress::LocalHost, e.server.boundPort());
+        QVERIFY(phone.waitForConnected(2000));
+        phone.write("NRVN:2.2.0:subscribe");
+        QTRY_COMPARE(e.server.subscriberCount(), 1);
+        QTRY_VERIFY(phone.bytesAvailable() >= 8);
+        QCOMPARE(phone.readAll(), QByteArray("NRVN:ok\n"));
+
+        e.status.clear();
+        e.entries.clear();
+        QCoro::waitFor(e.server.stopServer());
+        QCOMPARE(statuses(e.status),
+                 (QList<ServerStatus>{ServerStatus::stopping, ServerStatus::stopped, ServerStatus::stopped}));
+        QCOMPARE(messages(e.entries), (QStringList{"Stopping server...", "Server stopped", "Server socket closed"}));
+        QCOMPARE(e.server.subscriberCount(), 0);
+        QTRY_VERIFY(phone.state() == QAbstractSocket::UnconnectedState || phone.atEnd());
+        QTest::qWait(100);
+        QVERIFY(!messages(e.entries).join('\n').contains("Device disconnected"));
+    }
+
+    void aBusyPortIsRetriedEveryTwoSecondsUntilStopped() {
+        QTcpServer squatter;
+        QVERIFY(squatter.listen(QHostAddress::AnyIPv4, 0));
+        Embedded e;
+        e.server.setPort(squatter.serverPort());
+        QVERIFY(!QCoro::waitFor(e.server.startServer()));
+        QCOMPARE(e.server.status(), ServerStatus::error);
+        QCOMPARE(messages(e.entries).size(), 3);
+        QVERIFY(messages(e.entries)[1].startsWith("Failed to start server: "));
+        QCOMPARE(messages(e.entries)[2], "🔄 Auto-restarting server in 2 seconds...");
+
+        // Two seconds later it tries again, and fails again.
+        QTRY_COMPARE_WITH_TIMEOUT(messages(e.entries).size(), 6, 3000);
+        QCOMPARE(messages(e.entries)[3], QStringLiteral("Starting server on port %1...").arg(squatter.serverPort()));
+
+        // Stopping while in error only clears the retry.
+        e.status.clear();
+        e.entries.clear();
+        QCoro::waitFor(e.server.stopServer());
+        QTest::qWait(2500);
+        QCOMPARE(messages(e.entries), QStringList{});
+        QCOMPARE(e.status.size(), 0);
+        QCOMPARE(e.server.status(), ServerStatus::error);
+    }
+
+    void standaloneStartSyncsTheConfigurationStartsTheServerAndInstallsTheUnit() {
+        QTemporaryDir root;
+        const QByteArray savedHome = qgetenv("HOME"), savedPath = qgetenv("PATH"), savedApp = qgetenv("NORVANE_APP_DIR"),
+                         savedUnits = qgetenv("NORVANE_SYSTEMD_UNIT_DIR");
+        const QString appDir = root.filePath("app");
+        QDir().mkpath(appDir);
+        QVERIFY(QFile::link(NRVN_SERVER_BIN, appDir + "/nrvn-server"));
+        QFile marker(appDir + "/standalone.mode");
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+        marker.close();
+        QDir().mkpath(root.filePath("bin"));
+        auto script = [&](const QString& name, const QString& body) {
+            QFile f(root.filePath("bin/" + name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(("#!/bin/sh\n" + body).toUtf8());
+            f.close();
+            f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        };
+        script("pgrep", QStringLiteral("exec /usr/bin/pgrep -f '^%1/nrvn-server'\n").arg(appDir));
+        script("pkexec", QStringLiteral("echo \"$*\" >> '%1'\nexit 126\n").arg(root.filePath("pkexec-calls")));
+        qputenv("HOME", root.filePath("home").toUtf8());
+        qputenv("PATH", (root.filePath("bin") + ":/usr/bin:/bin").toUtf8());
+        qputenv("NORVANE_APP_DIR", appDir.toUtf8());
+        qputenv("NORVANE_SYSTEMD_UNIT_DIR", root.filePath("units").toUtf8());
+        const int port = freePort();
+
+        {
+            ServiceLocator& locator = ServiceLocator::instance();
+            locator.reset();
+            auto& logger = locator.registerSingleton(std::make_unique<LoggerService>());
+            testing::LogRecorder rec(logger);
+            auto& prefs = locator.registerSingleton(std::make_unique<PreferencesStore>(root.filePath("prefs.ini")));
+            QVERIFY(QCoro::waitFor(prefs.setInt("server_port", port)));
+            auto& mode = locator.registerSingleton(std::make_unique<AppModeService>(logger));
+            QCoro::waitFor(mode.init());
+            QVERIFY(mode.isStandalone());
+            auto& commands = locator.registerSingleton(std::make_unique<CommandService>(logger));
+            auto& process = locator.registerSingleton(std::make_unique<ServerProcessService>(logger));
+            locator.registerSingleton(std::make_unique<AutoStartService>(logger, mode, prefs));
+            auto& server = locator.registerSingleton(std::make_unique<TcpServerService>(logger, commands, mode, process));
+            locator.registerSingleton(std::make_unique<SettingsService>(logger, prefs, mode));
+            QSignalSpy status(&server, &TcpServerService::statusChanged);
+
+            QCoro::waitFor(server.init());
+            QVERIFY(rec.find("✅ TcpServerService initialized (standalone mode)"));
+            QVERIFY(QCoro::waitFor(server.startServer()));
+            QCOMPARE(statuses(status), (QList<ServerStatus>{ServerStatus::starting, ServerStatus::running}));
+            QVERIFY(rec.find("🔍 Server status after start: ServerStatus.running"));
+            QFile config(root.filePath("home/.norvane/server_config.json"));
+            QVERIFY(config.open(QIODevice::ReadOnly));
+            QCOMPARE(config.readAll(), QStringLiteral("{\"port\":%1}").arg(port).toUtf8());
+            // The unit install was asked for (and refused by the fake).
+            QFile pkexecCalls(root.filePath("pkexec-calls"));
+            QVERIFY(pkexecCalls.open(QIODevice::ReadOnly));
+            QVERIFY(!pkexecCalls.readAll().isEmpty());
+
+            QCoro::waitFor(server.stopServer());
+            QCOMPARE(server.status(), ServerStatus::stopped);
+            locator.reset();
+        }
+        qputenv("HOME", savedHome);
+        qputenv("PATH", savedPath);
+        qputenv("NORVANE_APP_DIR", savedApp);
+        qputenv("NORVANE_SYSTEMD_UNIT_DIR", savedUnits);
+    }
+};
+
+QTEST_GUILESS_MAIN(TcpServerServiceTest)
+#include "tcp_server_service_test.moc"
