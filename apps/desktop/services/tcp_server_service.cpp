@@ -348,16 +348,7 @@ void TcpServerService::_sendHeartbeats() {
     for (const auto& client : m_clients) {
         if (!_safeWrite(client.connection, QStringLiteral("NRVN:heartbeat\n"))) failed.push_back(client.connection);
     }
-    for (QTcpSocket* connection : failed) {
-        auto it = std::find_if(m_clients.begin(), m_clients.end(),
-                               [connection](const auto& c) { return c.connection == connection; });
-        if (it != m_clients.end()) {
-            const QString ip = it->ip;
-            m_clients.erase(it);
-            _addLog(QStringLiteral("[-] Device disconnected: %1").arg(ip));
-        }
-        _safeClose(connection);
-    }
+    for (QTcpSocket* connection : failed) _removeClient(connection);
 }
 
 }  // namespace nrvn
