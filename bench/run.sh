@@ -120,7 +120,10 @@ busy() { awk -v a="$1" -v b="$2" 'BEGIN {
 
 load() { "${load_cpus[@]}" "$loadgen" "$@"; }
 field() { sed -n "s|.*$1 *\([0-9.]*\).*|\1|p" | head -1; }
-median() { sed -n "s|.*$1 *\([0-9.]*\).*|\1|p" | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+# Other work on the machine only ever slows a round down, so the best round
+# of each server is the one compared.
+highest() { sed -n "s|.*$1 *\([0-9.]*\).*|\1|p" | sort -n | tail -1; }
+lowest() { sed -n "s|.*$1 *\([0-9.]*\).*|\1|p" | sort -n | head -1; }
 
 echo "== machine: $(nproc) cores, $(uname -sr), $(date -u '+%Y-%m-%d %H:%M UTC')"
 
@@ -141,7 +144,7 @@ echo "  background load on the machine meanwhile: ${background}% of all cores"
 # Over loopback the client side of each connection costs more than the whole
 # server side of the ceiling, so its rate is the load generator's (see
 # README) and varies from run to run: the two servers take turns, and the
-# medians are compared, along with each server's own CPU time per check.
+# best rounds are compared, along with each server's own CPU time per check.
 echo; echo "== status checks: epoll ceiling and nrvn-server, $STATUS_ROUNDS rounds of ${STATUS_SECONDS} s each"
 start_ceiling
 : > "$work/ceiling.txt"; : > "$work/status.txt"
@@ -173,16 +176,21 @@ start_server
 load slow --port "$port" --clients "$SLOW_NORMAL" --seconds "$SLOW_SECONDS" | tee "$work/slow.txt" || true
 stop_server
 
+# A round in which neither side had its core busy was held back by
+# something else on the machine.
+unsaturated=$(cat "$work/ceiling.txt" "$work/status.txt" | awk '
+  /loadgen cpu:/ {load = $3 + 0} /server cpu:/ {if (load < 85 && $3 + 0 < 85) n++} END {print n + 0}')
 power_calls=$(cat "$work/power-calls.log" 2>/dev/null || true)
 
-ceiling_rate=$(median 'checks/s:' < "$work/ceiling.txt")
-status_rate=$(median 'checks/s:' < "$work/status.txt")
+ceiling_rate=$(highest 'checks/s:' < "$work/ceiling.txt")
+status_rate=$(highest 'checks/s:' < "$work/status.txt")
 ratio=$(awk -v a="$status_rate" -v b="$ceiling_rate" 'BEGIN {printf "%.0f", b ? 100 * a / b : 0}')
-ceiling_per_check=$(median 'per check:' < "$work/ceiling.txt")
-status_per_check=$(median 'per check:' < "$work/status.txt")
+ceiling_per_check=$(lowest 'per check:' < "$work/ceiling.txt")
+status_per_check=$(lowest 'per check:' < "$work/status.txt")
 cpu_ratio=$(awk -v a="$status_per_check" -v b="$ceiling_per_check" 'BEGIN {printf "%.0f", a ? 100 * b / a : 0}')
-ceiling_load=$(median 'loadgen cpu:' < "$work/ceiling.txt")
-status_load=$(median 'server cpu:' < "$work/status.txt")
+# The load generator's and the server's CPU in each one's best round: which side was the limit.
+ceiling_load=$(grep -A6 "checks/s: $ceiling_rate\$" "$work/ceiling.txt" | field 'loadgen cpu:')
+status_load=$(grep -A6 "checks/s: $status_rate\$" "$work/status.txt" | field 'server cpu:')
 rss=$(field 'server VmRSS:' < "$work/subscribers.txt")
 spread=$(sed -n 's/.*first to last arrival.*median \([0-9.]*\)  max \([0-9.]*\).*/\1 \/ \2/p' "$work/subscribers.txt")
 pass_cpu=$(field 'server cpu per pass:' < "$work/subscribers.txt")
@@ -197,9 +205,9 @@ met() { if awk "BEGIN {exit !($1)}"; then echo met; else echo MISSED; fi; }
 echo
 echo "== summary ($(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, background load ${background}%, PIN=$PIN NICE=${NICE:-0})"
 printf '%-46s %-26s %-16s %s\n' measure result target verdict
-printf '%-46s %-26s %-16s %s\n' "status checks/s, epoll ceiling (median)" "$ceiling_rate (loadgen ${ceiling_load}% cpu)" "" ""
-printf '%-46s %-26s %-16s %s\n' "status checks/s, nrvn-server (median)" "$status_rate (${ratio}%, server ${status_load}% cpu)" ">= 70% of ceil." "$(met "$ratio >= 70")"
-printf '%-46s %-26s %-16s %s\n' "server CPU per check, ceiling / nrvn (us)" "$ceiling_per_check / $status_per_check (${cpu_ratio}%)" ">= 70%" "$(met "$cpu_ratio >= 70")"
+printf '%-46s %-26s %-16s %s\n' "status checks/s, epoll ceiling (best round)" "$ceiling_rate (loadgen ${ceiling_load}% cpu)" "" ""
+printf '%-46s %-26s %-16s %s\n' "status checks/s, nrvn-server (best round)" "$status_rate (${ratio}%, server ${status_load}% cpu)" ">= 70% of ceil." "$(met "$ratio >= 70")"
+printf '%-46s %-26s %-16s %s\n' "server CPU per check, ceiling / nrvn (us, best)" "$ceiling_per_check / $status_per_check (${cpu_ratio}%)" ">= 70%" "$(met "$cpu_ratio >= 70")"
 printf '%-46s %-26s %-16s %s\n' "VmRSS with $SUBSCRIBERS subscribers" "$rss MB" "< 40 MB" "$(met "$rss < 40")"
 printf '%-46s %-26s %-16s %s\n' "every subscriber got every heartbeat" "$all_beats" "yes" \
   "$([ "$all_beats" = yes ] && echo met || echo MISSED)"
@@ -212,4 +220,7 @@ printf '%-46s %-26s %-16s %s\n' "idle: CPU over ${IDLE_SECONDS} s / wake-ups" "$
 printf '%-46s %-26s %-16s %s\n' "slow subscriber: others' lateness when stuck" "$lateness ms" "<= 50 ms" "$(met "$lateness <= 50")"
 printf '%-46s %-26s %-16s %s\n' "  (while it was flooding requests)" "$flood_lateness ms" "" ""
 echo "slow subscriber: $slow_story"
+if [ "$unsaturated" -gt 0 ]; then
+  echo "WARNING: in $unsaturated status round(s) neither side was busy: other load on the machine?"
+fi
 echo "power commands run: ${power_calls:-none}"
