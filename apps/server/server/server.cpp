@@ -106,9 +106,10 @@ asio::awaitable<std::optional<ServerError>> Server::Start() {
             continue;
         }
         retryDelay = std::chrono::milliseconds{0};
-        std::error_code ignored;
-        socket.set_option(tcp::no_delay(true), ignored);
-        if (options_.sendBuffer > 0) socket.set_option(tcp::socket::send_buffer_size(options_.sendBuffer), ignored);
+        if (options_.sendBuffer > 0) {
+            std::error_code ignored;
+            socket.set_option(tcp::socket::send_buffer_size(options_.sendBuffer), ignored);
+        }
         auto conn = std::make_shared<Connection>(std::move(socket), peerText(peer.address()));
         asio::co_spawn(executor_, handleConnection(std::move(conn)), asio::detached);
     }
@@ -148,8 +149,8 @@ asio::awaitable<void> Server::handleConnection(std::shared_ptr<Connection> conn)
         co_await HandleOldProtocol(conn, message);
     }
     // A connection that was answered but not closed (a badly formed first
-    // message) ends with its task.
-    conn->close();
+    // message) ends with its task; a subscribed one now belongs to its read loop.
+    if (!clients.Contains(conn)) conn->close();
 }
 
 asio::awaitable<void> Server::HandleNewProtocol(std::shared_ptr<Connection> conn, std::string_view message) {
@@ -173,7 +174,12 @@ asio::awaitable<void> Server::carryOut(const std::shared_ptr<Connection>& conn, 
             clients.Add(conn, conn->peer(), outcome.version);
             conn->onHeartbeatFailure([this, c = conn.get()] { dropDevice(clients, logger, c->shared_from_this()); });
             logger.Log(outcome.log);
-            co_await listenForCommands(conn);
+            // Heartbeats and replies go out at once, never held back to be merged.
+            std::error_code ignored;
+            conn->socket().set_option(tcp::no_delay(true), ignored);
+            // The read loop runs as a task of its own, so that the frames of the
+            // first-message handling are freed for as long as the phone stays.
+            asio::co_spawn(executor_, listenForCommands(conn), asio::detached);
             co_return;
         }
         default:
