@@ -13,12 +13,28 @@ struct Connection::Waiter {
 };
 
 Connection::Connection(asio::ip::tcp::socket socket, std::string peer)
-    : socket_(std::move(socket)), peer_(std::move(peer)) {}
+    : socket_(std::move(socket)), peer_(std::move(peer)) {
+    // Writes are first tried at once; a full send buffer must not block.
+    std::error_code ignored;
+    socket_.non_blocking(true, ignored);
+}
+
+std::size_t Connection::writeNow(std::string_view text, std::error_code& ec) {
+    ec.clear();
+    if (!inFlight_.empty() || !queued_.empty()) return 0;  // keep the order: queue behind
+    std::size_t n = socket_.write_some(asio::buffer(text), ec);
+    if (ec == asio::error::would_block || ec == asio::error::try_again) ec.clear();
+    return n;
+}
 
 Connection::~Connection() = default;
 
 asio::awaitable<std::error_code> Connection::write(std::string_view text) {
     if (!socket_.is_open()) co_return asio::error::bad_descriptor;
+    // Most replies fit the socket's buffer and go out here, with no waiting.
+    std::error_code ec;
+    text.remove_prefix(writeNow(text, ec));
+    if (ec || text.empty()) co_return ec;
     Waiter waiter{asio::steady_timer(socket_.get_executor(), asio::steady_timer::time_point::max())};
     enqueue({text, &waiter});
     // Completion handlers never run inside the call that starts a write, so
@@ -29,7 +45,22 @@ asio::awaitable<std::error_code> Connection::write(std::string_view text) {
     co_return waiter.ec;
 }
 
-void Connection::sendHeartbeat() { enqueue({protocol::kHeartbeat, nullptr}); }
+void Connection::sendHeartbeat() {
+    std::string_view text = protocol::kHeartbeat;
+    if (socket_.is_open()) {
+        std::error_code ec;
+        text.remove_prefix(writeNow(text, ec));
+        if (ec) {
+            if (heartbeatFailure_) heartbeatFailure_();
+            return;
+        }
+        if (text.empty()) {
+            lastActive_ = std::chrono::system_clock::now();
+            return;
+        }
+    }
+    enqueue({text, nullptr});
+}
 
 void Connection::enqueue(Pending item) {
     queued_.push_back(item);

@@ -57,6 +57,9 @@ private:
         Waiter* waiter;  // null for heartbeats
     };
 
+    // Writes what the socket takes right now without waiting, when nothing is
+    // queued before it; `ec` is set only for a real failure.
+    std::size_t writeNow(std::string_view text, std::error_code& ec);
     void enqueue(Pending item);
     void startWrite();
     void finishWrite(std::error_code ec);
