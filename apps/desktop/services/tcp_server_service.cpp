@@ -100,6 +100,9 @@ QCoro::Task<bool> TcpServerService::startEmbedded() {
     _addLog(QStringLiteral("Starting server on port %1...").arg(m_port));
 
     auto* listener = new QTcpServer(this);
+    // Qt's default backlog of 50 overflows when many phones connect at once,
+    // and each connection the kernel then drops costs its phone a second.
+    listener->setListenBacklogSize(SOMAXCONN);
     if (!listener->listen(QHostAddress::AnyIPv4, static_cast<quint16>(m_port))) {
         const QString error = listener->errorString();
         delete listener;
