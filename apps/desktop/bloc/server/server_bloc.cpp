@@ -1,0 +1,127 @@
+#include "bloc/server/server_bloc.h"
+
+#include <QDebug>
+#include <QTimer>
+
+#include <QCoro/QCoroTimer>
+
+#include "core/error/unawaited.h"
+#include "services/auto_start_service.h"
+#include "services/network_info_service.h"
+#include "services/settings_service.h"
+#include "services/tcp_server_service.h"
+
+namespace nrvn {
+namespace {
+
+constexpr int kMaxLogEntries = 100;
+
+template <class... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
+}  // namespace
+
+ServerBloc::ServerBloc(TcpServerService& server, NetworkInfoService& network, AutoStartService& autoStart,
+                       SettingsService& settings, int initialPort, bool startMinimized, QObject* parent)
+    : QObject(parent), m_server(server), m_network(network), m_autoStart(autoStart), m_settings(settings) {
+    qRegisterMetaType<ServerState>();
+    m_state.status = server.status();
+    m_state.port = initialPort;
+    m_subscriptions << connect(&server, &TcpServerService::statusChanged, this,
+                               [this](ServerStatus s) { add(OnServerStatusChanged{s}); });
+    m_subscriptions << connect(&server, &TcpServerService::logEntryAdded, this,
+                               [this](const LogEntryPtr& e) { add(OnLogReceived{e}); });
+    m_subscriptions << connect(&network, &NetworkInfoService::networkInfoChanged, this, [this](const NetworkInfo& i) {
+        add(OnNetworkInfoChanged{i.ipAddress, i.macAddress, i.vpnInfo});
+    });
+    runUnawaited(initialNetworkQuery());
+    // On a minimized start monitoring begins when the window is first shown.
+    if (!startMinimized) network.startMonitoring();
+}
+
+void ServerBloc::emitState(const ServerState& next) {
+    if (m_closed || next == m_state) return;
+    m_state = next;
+    emit stateChanged(m_state);
+}
+
+void ServerBloc::add(const ServerEvent& event) {
+    if (m_closed) return;
+    std::visit(Overloaded{
+                   [this](const OnStartServer&) { runUnawaited(onStartServer()); },
+                   [this](const OnStopServer&) { runUnawaited(onStopServer()); },
+                   [this](const OnServerStatusChanged& e) { emitState(m_state.copyWith({.status = e.status})); },
+                   [this](const OnLogReceived& e) { onLogReceived(e.entry); },
+                   [this](const OnClearLogs&) {
+                       m_server.clearLogs();
+                       emitState(m_state.copyWith({.logs = QList<LogEntryPtr>{}}));
+                   },
+                   [this](const OnNetworkInfoChanged& e) { onNetworkInfoChanged(e); },
+                   [this](const OnToggleLogsDrawer&) {
+                       emitState(m_state.copyWith({.isLogsDrawerOpen = !m_state.isLogsDrawerOpen}));
+                   },
+                   [this](const OnSetPort& e) { runUnawaited(onSetPort(e.port)); },
+               },
+               event);
+}
+
+QCoro::Task<> ServerBloc::initialNetworkQuery() {
+    const NetworkInfo info = co_await m_network.getNetworkInfo();
+    qDebug().noquote() << QStringLiteral("🔵 Initial network info: IP=%1, MAC=%2")
+                              .arg(info.ipAddress.value_or(QStringLiteral("null")),
+                                   info.macAddress.value_or(QStringLiteral("null")));
+    add(OnNetworkInfoChanged{info.ipAddress, info.macAddress, info.vpnInfo});
+}
+
+QCoro::Task<> ServerBloc::onStartServer() {
+    m_server.setPort(m_state.port);
+    const bool started = co_await m_server.startServer();
+    if (started && !m_autoStart.autoStartEnabled()) co_await m_autoStart.enable();
+}
+
+QCoro::Task<> ServerBloc::onStopServer() { co_await m_server.stopServer(); }
+
+void ServerBloc::onLogReceived(const LogEntryPtr& entry) {
+    QList<LogEntryPtr> logs = m_state.logs;
+    logs.append(entry);
+    if (logs.size() > kMaxLogEntries) logs.removeFirst();
+    emitState(m_state.copyWith({.logs = logs}));
+}
+
+void ServerBloc::onNetworkInfoChanged(const OnNetworkInfoChanged& e) {
+    emitState(m_state.copyWith({.ipAddress = e.ipAddress,
+                                .macAddress = e.macAddress,
+                                .vpnInfo = e.vpnInfo,
+                                .clearIpAddress = !e.ipAddress,
+                                .clearMacAddress = !e.macAddress}));
+}
+
+QCoro::Task<> ServerBloc::onSetPort(int port) {
+    emitState(m_state.copyWith({.port = port}));
+    // An out-of-range port fails here, after the state shows it: the server's
+    // port is then left alone.
+    co_await m_settings.setPort(port);
+    m_server.setPort(port);
+    if (m_server.status() == ServerStatus::running) {
+        co_await m_server.stopServer();
+        QTimer pause;
+        pause.setSingleShot(true);
+        pause.start(200);
+        co_await pause;
+        co_await m_server.startServer();
+    }
+}
+
+QCoro::Task<> ServerBloc::close() {
+    for (const auto& c : m_subscriptions) disconnect(c);
+    m_subscriptions.clear();
+    m_network.dispose();
+    co_await m_server.dispose();
+    m_closed = true;
+}
+
+}  // namespace nrvn

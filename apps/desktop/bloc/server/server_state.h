@@ -1,0 +1,78 @@
+#pragma once
+
+#include <optional>
+#include <variant>
+
+#include <QList>
+#include <QMetaType>
+#include <QString>
+
+#include "models/log_entry.h"
+#include "models/server_status.h"
+#include "models/vpn_info.h"
+
+namespace nrvn {
+
+// Everything the main page shows of the server, the network and the log.
+struct ServerState {
+    ServerStatus status = ServerStatus::stopped;
+    QList<LogEntryPtr> logs;  // oldest first, at most 100; entries compare by identity
+    std::optional<QString> ipAddress;
+    std::optional<QString> macAddress;
+    VpnInfo vpnInfo = VpnInfo::notConnected();
+    bool isLogsDrawerOpen = true;
+    int port = 8081;
+
+    bool operator==(const ServerState&) const = default;
+
+    struct Changes {
+        std::optional<ServerStatus> status{};
+        std::optional<QList<LogEntryPtr>> logs{};
+        std::optional<QString> ipAddress{};
+        std::optional<QString> macAddress{};
+        std::optional<VpnInfo> vpnInfo{};
+        std::optional<bool> isLogsDrawerOpen{};
+        std::optional<int> port{};
+        bool clearIpAddress = false;
+        bool clearMacAddress = false;
+    };
+    // Absent values keep the current ones; the clear flags make an address none.
+    ServerState copyWith(const Changes& c) const {
+        ServerState next = *this;
+        if (c.status) next.status = *c.status;
+        if (c.logs) next.logs = *c.logs;
+        if (c.ipAddress) next.ipAddress = c.ipAddress;
+        if (c.macAddress) next.macAddress = c.macAddress;
+        if (c.vpnInfo) next.vpnInfo = *c.vpnInfo;
+        if (c.isLogsDrawerOpen) next.isLogsDrawerOpen = *c.isLogsDrawerOpen;
+        if (c.port) next.port = *c.port;
+        if (c.clearIpAddress) next.ipAddress.reset();
+        if (c.clearMacAddress) next.macAddress.reset();
+        return next;
+    }
+};
+
+struct OnStartServer {};
+struct OnStopServer {};
+struct OnServerStatusChanged {
+    ServerStatus status;
+};
+struct OnLogReceived {
+    LogEntryPtr entry;
+};
+struct OnClearLogs {};
+struct OnNetworkInfoChanged {
+    std::optional<QString> ipAddress;
+    std::optional<QString> macAddress;
+    VpnInfo vpnInfo;
+};
+struct OnToggleLogsDrawer {};
+struct OnSetPort {
+    int port;
+};
+using ServerEvent = std::variant<OnStartServer, OnStopServer, OnServerStatusChanged, OnLogReceived, OnClearLogs,
+                                 OnNetworkInfoChanged, OnToggleLogsDrawer, OnSetPort>;
+
+}  // namespace nrvn
+
+Q_DECLARE_METATYPE(nrvn::ServerState)

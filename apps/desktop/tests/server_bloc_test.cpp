@@ -1,0 +1,171 @@
+// ServerBloc with the real services in embedded mode: a temporary HOME and
+// preferences file, a made-up interface list and an empty PATH for the
+// network monitor (no route), the in-process server on a free port.
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "bloc/server/server_bloc.h"
+#include "core/app_mode_service.h"
+#include "core/error/unawaited.h"
+#include "services/auto_start_service.h"
+#include "services/command_service.h"
+#include "services/logger_service.h"
+#include "services/network_info_service.h"
+#include "services/preferences_store.h"
+#include "services/server_process_service.h"
+#include "services/settings_service.h"
+#include "services/tcp_server_service.h"
+#include "services/vpn_service.h"
+
+using namespace nrvn;
+
+namespace {
+
+int freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::AnyIPv4, 0);
+    return probe.serverPort();
+}
+
+struct Fixture {
+    explicit Fixture(bool startMinimized = false)
+        : bloc(server, network, autoStart, settings, settings.port(), startMinimized) {}
+    ~Fixture() { QCoro::waitFor(bloc.close()); }
+
+    QTemporaryDir dir;
+    QByteArray savedHome = qgetenv("HOME"), savedPath = qgetenv("PATH");
+    bool envSet = (qputenv("HOME", dir.filePath("home").toUtf8()), qputenv("PATH", dir.filePath("empty").toUtf8()));
+    LoggerService logger;
+    PreferencesStore prefs{dir.filePath("prefs.ini")};
+    AppModeService mode{logger};
+    CommandService commands{logger};
+    ServerProcessService process{logger};
+    TcpServerService server{logger, commands, mode, process};
+    std::shared_ptr<FixedNetworkInterfaces> interfaces =
+        std::make_shared<FixedNetworkInterfaces>(QList<NetworkInterfaceEntry>{{"wlp2s0", {QHostAddress("10.0.0.5")}}});
+    VpnService vpn{logger, interfaces};
+    NetworkInfoService network{logger, vpn, interfaces, dir.filePath("sys")};
+    AutoStartService autoStart{logger, mode, prefs};
+    SettingsService settings{logger, prefs, mode};
+    ServerBloc bloc;
+    QSignalSpy states{&bloc, &ServerBloc::stateChanged};
+    struct Restore {
+        Fixture* f;
+        ~Restore() {
+            qputenv("HOME", f->savedHome);
+            qputenv("PATH", f->savedPath);
+        }
+    } restore{this};
+};
+
+QList<ServerStatus> statusesOf(const QSignalSpy& spy) {
+    QList<ServerStatus> out;
+    for (const auto& args : spy) {
+        const auto s = args.first().value<ServerState>().status;
+        if (out.isEmpty() || out.last() != s) out << s;
+    }
+    return out;
+}
+
+}  // namespace
+
+class ServerBlocTest : public QObject {
+    Q_OBJECT
+private slots:
+    void startsWithTheServiceStatusAndTheFirstNetworkValues() {
+        Fixture f;
+        QCOMPARE(f.bloc.state().status, ServerStatus::stopped);
+        QCOMPARE(f.bloc.state().port, 8081);
+        QVERIFY(f.network.isMonitoring());
+        QTRY_COMPARE(f.bloc.state().ipAddress, std::optional<QString>("10.0.0.5"));
+        QCOMPARE(f.bloc.state().macAddress, std::nullopt);
+    }
+
+    void aMinimizedStartDoesNotMonitorButStillGetsTheFirstValues() {
+        Fixture f(/*startMinimized=*/true);
+        QVERIFY(!f.network.isMonitoring());
+        QTRY_COMPARE(f.bloc.state().ipAddress, std::optional<QString>("10.0.0.5"));
+    }
+
+    void keepsTheHundredNewestLogEntries() {
+        Fixture f;
+        QList<LogEntryPtr> entries;
+        for (int i = 1; i <= 101; ++i) {
+            entries << LogEntry::now(QString::number(i));
+            f.bloc.add(OnLogReceived{entries.last()});
+        }
+        QCOMPARE(f.bloc.state().logs.size(), 100);
+        QCOMPARE(f.bloc.state().logs.first(), entries[1]);
+        QCOMPARE(f.bloc.state().logs.last(), entries[100]);
+
+        f.bloc.add(OnClearLogs{});
+        QVERIFY(f.bloc.state().logs.isEmpty());
+        const auto emitted = f.states.size();
+        f.bloc.add(OnClearLogs{});
+        QCOMPARE(f.states.size(), emitted);
+    }
+
+    void aVanishedAddressIsShownAsGoneAndEqualValuesEmitNothing() {
+        Fixture f;
+        QTRY_VERIFY(f.bloc.state().ipAddress.has_value());
+        f.bloc.add(OnNetworkInfoChanged{"192.168.1.7", "AA:BB:CC:DD:EE:FF", VpnInfo::notConnected()});
+        QCOMPARE(f.bloc.state().macAddress, std::optional<QString>("AA:BB:CC:DD:EE:FF"));
+        const auto emitted = f.states.size();
+        f.bloc.add(OnNetworkInfoChanged{"192.168.1.7", "AA:BB:CC:DD:EE:FF", VpnInfo::notConnected()});
+        QCOMPARE(f.states.size(), emitted);
+        f.bloc.add(OnNetworkInfoChanged{std::nullopt, std::nullopt, VpnInfo::notConnected()});
+        QCOMPARE(f.bloc.state().ipAddress, std::nullopt);
+        QCOMPARE(f.bloc.state().macAddress, std::nullopt);
+    }
+
+    void startingEnablesAutostartOnceAndAPortChangeRestartsARunningServer() {
+        Fixture f;
+        const int first = freePort(), second = freePort();
+        f.bloc.add(OnSetPort{first});
+        QTRY_COMPARE(f.prefs.getInt("server_port"), std::optional<int>(first));
+        QCOMPARE(f.bloc.state().status, ServerStatus::stopped);  // stopped: nothing restarts
+
+        f.bloc.add(OnStartServer{});
+        QTRY_COMPARE(f.bloc.state().status, ServerStatus::running);
+        QCOMPARE(f.server.boundPort(), first);
+        QTRY_VERIFY(f.autoStart.autoStartEnabled());
+        const QString entry = f.dir.filePath("home/.config/autostart/norvane-desktop.desktop");
+        QVERIFY(QFile::exists(entry));
+
+        f.states.clear();
+        f.bloc.add(OnSetPort{second});
+        QCOMPARE(f.bloc.state().port, second);  // at once
+        QTRY_COMPARE_WITH_TIMEOUT(f.server.boundPort(), second, 3000);
+        QTRY_COMPARE(f.bloc.state().status, ServerStatus::running);
+        QCOMPARE(statusesOf(f.states), (QList<ServerStatus>{ServerStatus::running, ServerStatus::stopping,
+                                                            ServerStatus::stopped, ServerStatus::starting,
+                                                            ServerStatus::running}));
+        QCOMPARE(f.prefs.getInt("server_port"), std::optional<int>(second));
+
+        // With autostart on, a second start does not ask again.
+        QFile::remove(entry);
+        f.bloc.add(OnStopServer{});
+        QTRY_COMPARE(f.bloc.state().status, ServerStatus::stopped);
+        f.bloc.add(OnStartServer{});
+        QTRY_COMPARE(f.bloc.state().status, ServerStatus::running);
+        QTest::qWait(50);
+        QVERIFY(!QFile::exists(entry));
+    }
+
+    void aRefusedPortIsShownButNeitherStoredNorUsed() {
+        Fixture f;
+        QSignalSpy errors(&UnhandledErrors::instance(), &UnhandledErrors::errorRaised);
+        f.bloc.add(OnSetPort{70000});
+        QCOMPARE(f.bloc.state().port, 70000);
+        QTRY_COMPARE(errors.size(), 1);
+        QCOMPARE(f.server.port(), 8081);
+        QCOMPARE(f.prefs.getInt("server_port"), std::nullopt);
+    }
+};
+
+QTEST_GUILESS_MAIN(ServerBlocTest)
+#include "server_bloc_test.moc"
