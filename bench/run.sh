@@ -34,63 +34,8 @@ server_bin=$build/apps/server/nrvn-server
 loadgen=$build/bench/loadgen
 ceiling=$build/bench/epoll_ceiling
 
-work=$(mktemp -d /tmp/nrvn-bench.XXXXXX)
-server_pid= ceiling_pid=
-cleanup() {
-  for pid in $server_pid $ceiling_pid; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# The server must never reach a real power command: fakes first on PATH that
-# only record their arguments.
-mkdir -p "$work/fakebin" "$work/home/.norvane"
-for cmd in shutdown systemctl dbus-send pkexec; do
-  printf '#!/bin/sh\necho "%s $*" >> "%s/power-calls.log"\n' "$cmd" "$work" > "$work/fakebin/$cmd"
-  chmod +x "$work/fakebin/$cmd"
-done
-export PATH="$work/fakebin:$PATH"
-export HOME="$work/home"
-if [ -n "${PROGRAMDATA+x}" ]; then export PROGRAMDATA="$work/programdata"; fi
-# Room for 10,000 subscribers in the server (the load generator raises its own).
-ulimit -n "$(ulimit -Hn)"
-
-server_cpus=() load_cpus=()
-if [ "$PIN" = 1 ] && [ "$(nproc)" -ge 2 ] && command -v taskset >/dev/null; then
-  server_cpus=(taskset -c 0) load_cpus=(taskset -c 1)
-fi
-if [ -n "${NICE:-}" ]; then
-  server_cpus=(nice -n "$NICE" "${server_cpus[@]}") load_cpus=(nice -n "$NICE" "${load_cpus[@]}")
-fi
-
-free_port() {
-  # Below the ephemeral range, so no outgoing connection can be holding it.
-  local p
-  while :; do
-    p=$((20000 + RANDOM % 10000))
-    ss -Htan "( sport = :$p or dport = :$p )" | grep -q . || { echo "$p"; return; }
-  done
-}
-
-# Starts nrvn-server on a fresh port; sets server_pid and port.
-start_server() {
-  port=$(free_port)
-  printf '{"port": %d}\n' "$port" > "$HOME/.norvane/server_config.json"
-  : > "$work/server.out"
-  "${server_cpus[@]}" "$server_bin" >> "$work/server.out" 2>&1 &
-  server_pid=$!
-  for _ in $(seq 100); do
-    grep -q "Waiting for connections" "$work/server.out" && return
-    sleep 0.05
-  done
-  echo "nrvn-server did not start:"; cat "$work/server.out"; exit 1
-}
-
-stop_server() {
-  kill -TERM "$server_pid"
-  wait "$server_pid" || true
-  server_pid=
-}
+# shellcheck source=common.sh
+. "$root/bench/common.sh"
 
 # Starts epoll_ceiling on a port of the kernel's choosing; sets ceiling_pid and ceiling_port.
 start_ceiling() {
@@ -113,17 +58,6 @@ schedstat() {
 }
 # utime+stime in clock ticks.
 cputicks() { awk '{print $14 + $15}' /proc/"$1"/stat; }
-# Busy share of all CPUs, from /proc/stat samples "$1" and "$2".
-busy() { awk -v a="$1" -v b="$2" 'BEGIN {
-  split(a, x); split(b, y); for (i = 2; i <= 9; i++) { d = y[i] - x[i]; t += d; if (i != 5 && i != 6) u += d }
-  printf "%.0f", t ? 100 * u / t : 0 }'; }
-
-load() { "${load_cpus[@]}" "$loadgen" "$@"; }
-field() { sed -n "s|.*$1 *\([0-9.]*\).*|\1|p" | head -1; }
-# Other work on the machine only ever slows a round down, so the best round
-# of each server is the one compared.
-highest() { sed -n "s|.*$1 *\([0-9.]*\).*|\1|p" | sort -n | tail -1; }
-lowest() { sed -n "s|.*$1 *\([0-9.]*\).*|\1|p" | sort -n | head -1; }
 
 echo "== machine: $(nproc) cores, $(uname -sr), $(date -u '+%Y-%m-%d %H:%M UTC')"
 
@@ -200,7 +134,6 @@ all_beats=$(sed -n 's/.*every connection got every heartbeat: //p' "$work/subscr
 lateness=$(field 'max lateness while stuck or dropped:' < "$work/slow.txt")
 flood_lateness=$(field 'flooding' < "$work/slow.txt")
 slow_story=$(sed -n 's/.*slow subscriber: //p; s/.*slow subscriber \(dropped.*\|still connected.*\)/\1/p' "$work/slow.txt" | paste -sd';' -)
-met() { if awk "BEGIN {exit !($1)}"; then echo met; else echo MISSED; fi; }
 
 echo
 echo "== summary ($(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, background load ${background}%, PIN=$PIN NICE=${NICE:-0})"
