@@ -7,19 +7,15 @@
 #include <QCoro/QCoroTask>
 
 #include "log_recorder.h"
+#include "test_helpers.h"
 #include "services/logger_service.h"
 #include "services/network_info_service.h"
 #include "services/vpn_service.h"
 
 using namespace nrvn;
+using namespace nrvn::testing;
 
 namespace {
-
-NetworkInterfaceEntry iface(const QString& name, const QStringList& addresses) {
-    NetworkInterfaceEntry e{name, {}};
-    for (const QString& a : addresses) e.addresses.append(QHostAddress(a));
-    return e;
-}
 
 using Interfaces = QList<NetworkInterfaceEntry>;
 
@@ -29,13 +25,6 @@ public:
     QList<NetworkInterfaceEntry> list() const override { return current; }
     Interfaces current;
 };
-
-void writeFile(const QString& path, const QByteArray& content) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(content);
-}
 
 }  // namespace
 

@@ -20,16 +20,12 @@
 #include "services/settings_service.h"
 #include "services/tcp_server_service.h"
 #include "services/vpn_service.h"
+#include "test_helpers.h"
 
 using namespace nrvn;
+using namespace nrvn::testing;
 
 namespace {
-
-int freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::AnyIPv4, 0);
-    return probe.serverPort();
-}
 
 struct Fixture {
     explicit Fixture(bool startMinimized = false)

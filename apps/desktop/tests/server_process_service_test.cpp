@@ -13,19 +13,14 @@
 #include <QCoro/QCoroTask>
 
 #include "log_recorder.h"
+#include "test_helpers.h"
 #include "services/logger_service.h"
 #include "services/server_process_service.h"
 
 using namespace nrvn;
+using namespace nrvn::testing;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& content, QIODevice::OpenMode mode = QIODevice::WriteOnly) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(mode));
-    f.write(content);
-}
 
 void writeScript(const QString& path, const QString& body) {
     writeFile(path, ("#!/bin/sh\n" + body).toUtf8());
@@ -35,24 +30,6 @@ void writeScript(const QString& path, const QString& body) {
 QString readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
-int freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-QStringList messages(const QSignalSpy& spy) {
-    QStringList out;
-    for (const auto& args : spy) out << args.first().value<LogEntryPtr>()->message();
-    return out;
-}
-
-QList<ServerStatus> statuses(const QSignalSpy& spy) {
-    QList<ServerStatus> out;
-    for (const auto& args : spy) out << args.first().value<ServerStatus>();
-    return out;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "core/app_mode_service.h"
 #include "di/service_locator.h"
 #include "log_recorder.h"
+#include "test_helpers.h"
 #include "services/auto_start_service.h"
 #include "services/command_service.h"
 #include "services/logger_service.h"
@@ -21,26 +22,9 @@
 #include "services/tcp_server_service.h"
 
 using namespace nrvn;
+using namespace nrvn::testing;
 
 namespace {
-
-QStringList messages(const QSignalSpy& spy) {
-    QStringList out;
-    for (const auto& args : spy) out << args.first().value<LogEntryPtr>()->message();
-    return out;
-}
-
-QList<ServerStatus> statuses(const QSignalSpy& spy) {
-    QList<ServerStatus> out;
-    for (const auto& args : spy) out << args.first().value<ServerStatus>();
-    return out;
-}
-
-int freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::AnyIPv4, 0);
-    return probe.serverPort();
-}
 
 // The services one TcpServerService needs, in embedded mode.
 struct Embedded {

@@ -3,18 +3,14 @@
 #include <QCoro/QCoroTask>
 
 #include "log_recorder.h"
+#include "test_helpers.h"
 #include "services/logger_service.h"
 #include "services/vpn_service.h"
 
 using namespace nrvn;
+using namespace nrvn::testing;
 
 namespace {
-
-NetworkInterfaceEntry iface(const QString& name, const QStringList& addresses) {
-    NetworkInterfaceEntry e{name, {}};
-    for (const QString& a : addresses) e.addresses.append(QHostAddress(a));
-    return e;
-}
 
 using Interfaces = QList<NetworkInterfaceEntry>;
 
