@@ -11,8 +11,10 @@ PACKAGES=(
   # norvane-desktop (Qt 6, QCoro) and the tools its tests check real artefacts with
   qt6-base-dev qt6-declarative-dev qcoro-qt6-dev libgl-dev qt6-qpa-plugins
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
-  qml6-module-qtquick-window qml6-module-qtqml-workerscript qml6-module-qttest
+  qml6-module-qtquick-window qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qtquick-shapes
   desktop-file-utils libglib2.0-bin systemd xvfb xauth
+  # log lines and the language names carry emoji
+  fonts-noto-color-emoji
   # tests, benchmarks and fuzzing
   googletest libgtest-dev libgmock-dev clang libclang-rt-dev procps util-linux
 )

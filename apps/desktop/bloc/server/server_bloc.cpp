@@ -46,7 +46,35 @@ ServerBloc::ServerBloc(TcpServerService& server, NetworkInfoService& network, Au
 void ServerBloc::emitState(const ServerState& next) {
     if (m_closed || next == m_state) return;
     m_state = next;
+    m_logModel.setEntries(m_state.logs);
     emit stateChanged(m_state);
+    emit viewChanged();
+}
+
+namespace {
+QVariant textOrNull(const std::optional<QString>& text) {
+    return text ? QVariant(*text) : QVariant::fromValue(nullptr);
+}
+}  // namespace
+
+QString ServerBloc::statusName() const {
+    return nameOf(m_state.status);
+}
+
+QVariant ServerBloc::ipAddressValue() const {
+    return textOrNull(m_state.ipAddress);
+}
+
+QVariant ServerBloc::macAddressValue() const {
+    return textOrNull(m_state.macAddress);
+}
+
+QVariantMap ServerBloc::vpnInfoValue() const {
+    const VpnInfo& vpn = m_state.vpnInfo;
+    return {{QStringLiteral("isConnected"), vpn.isConnected},
+            {QStringLiteral("interfaceName"), textOrNull(vpn.interfaceName)},
+            {QStringLiteral("vpnType"), textOrNull(vpn.vpnType)},
+            {QStringLiteral("ipAddress"), textOrNull(vpn.ipAddress)}};
 }
 
 void ServerBloc::add(const ServerEvent& event) {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QObject>
+#include <QVariant>
 
 #include <QCoro/QCoroTask>
 
+#include "bloc/server/log_list_model.h"
 #include "bloc/server/server_state.h"
 
 namespace nrvn {
@@ -18,6 +20,15 @@ struct NetworkInfo;
 // the network information and the user's actions into one ServerState.
 class ServerBloc : public QObject {
     Q_OBJECT
+    // The state as the views read it: the status by name, an address as text
+    // or null, the VPN record as a map, the log newest first.
+    Q_PROPERTY(QString status READ statusName NOTIFY viewChanged)
+    Q_PROPERTY(QVariant ipAddress READ ipAddressValue NOTIFY viewChanged)
+    Q_PROPERTY(QVariant macAddress READ macAddressValue NOTIFY viewChanged)
+    Q_PROPERTY(QVariantMap vpnInfo READ vpnInfoValue NOTIFY viewChanged)
+    Q_PROPERTY(bool isLogsDrawerOpen READ isLogsDrawerOpen NOTIFY viewChanged)
+    Q_PROPERTY(int port READ port NOTIFY viewChanged)
+    Q_PROPERTY(QAbstractItemModel* logs READ logs CONSTANT)
 public:
     ServerBloc(TcpServerService& server, NetworkInfoService& network, AutoStartService& autoStart,
                SettingsService& settings, int initialPort, bool startMinimized, QObject* parent = nullptr);
@@ -27,9 +38,25 @@ public:
     void add(const ServerEvent& event);
     QCoro::Task<> close();
 
+    // The views' actions, each adding its event.
+    Q_INVOKABLE void startServer() { add(OnStartServer{}); }
+    Q_INVOKABLE void stopServer() { add(OnStopServer{}); }
+    Q_INVOKABLE void setPort(int port) { add(OnSetPort{port}); }
+    Q_INVOKABLE void clearLogs() { add(OnClearLogs{}); }
+    Q_INVOKABLE void toggleLogsDrawer() { add(OnToggleLogsDrawer{}); }
+
+    QString statusName() const;
+    QVariant ipAddressValue() const;
+    QVariant macAddressValue() const;
+    QVariantMap vpnInfoValue() const;
+    bool isLogsDrawerOpen() const { return m_state.isLogsDrawerOpen; }
+    int port() const { return m_state.port; }
+    QAbstractItemModel* logs() { return &m_logModel; }
+
 signals:
     // Every new state that differs from the one before.
     void stateChanged(const nrvn::ServerState& state);
+    void viewChanged();
 
 private:
     void emitState(const ServerState& next);
@@ -45,6 +72,7 @@ private:
     AutoStartService& m_autoStart;
     SettingsService& m_settings;
     ServerState m_state;
+    LogListModel m_logModel;
     QList<QMetaObject::Connection> m_subscriptions;
     bool m_closed = false;
 };

@@ -14,6 +14,7 @@ void SettingsBloc::emitState(const SettingsState& next) {
     if (next == m_state) return;
     m_state = next;
     emit stateChanged(m_state);
+    emit viewChanged();
 }
 
 void SettingsBloc::add(const SettingsEvent& event) {

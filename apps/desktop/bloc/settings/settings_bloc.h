@@ -14,6 +14,10 @@ class SettingsService;
 // popup and the port selector.
 class SettingsBloc : public QObject {
     Q_OBJECT
+    // The state as the views read it; the mode by its stored name.
+    Q_PROPERTY(QString themeMode READ themeModeName NOTIFY viewChanged)
+    Q_PROPERTY(int port READ port NOTIFY viewChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY viewChanged)
 public:
     SettingsBloc(SettingsService& settings, ThemeService& theme, QObject* parent = nullptr);
 
@@ -21,9 +25,19 @@ public:
     // Handles the event; handlers that wait for the store may overlap.
     void add(const SettingsEvent& event);
 
+    // The views' actions, each adding its event.
+    Q_INVOKABLE void loadSettings() { add(OnLoadSettings{}); }
+    Q_INVOKABLE void changeTheme(const QString& mode) { add(OnChangeTheme{themeModeFromString(mode)}); }
+    Q_INVOKABLE void changePort(int port) { add(OnChangePort{port}); }
+
+    QString themeModeName() const { return nameOf(m_state.themeMode); }
+    int port() const { return m_state.port; }
+    bool isLoading() const { return m_state.isLoading; }
+
 signals:
     // Every new state that differs from the one before.
     void stateChanged(const nrvn::SettingsState& state);
+    void viewChanged();
 
 private:
     void emitState(const SettingsState& next);
