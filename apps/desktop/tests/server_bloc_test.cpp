@@ -1,6 +1,4 @@
-// ServerBloc with the real services in embedded mode: a temporary HOME and
-// preferences file, a made-up interface list and an empty PATH for the
-// network monitor (no route), the in-process server on a free port.
+// ServerBloc with the real services in embedded mode (see server_bloc_fixture.h).
 
 #include <QDir>
 #include <QSignalSpy>
@@ -8,18 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "bloc/server/server_bloc.h"
-#include "core/app_mode_service.h"
 #include "core/error/unawaited.h"
-#include "services/auto_start_service.h"
-#include "services/command_service.h"
-#include "services/logger_service.h"
-#include "services/network_info_service.h"
-#include "services/preferences_store.h"
-#include "services/server_process_service.h"
-#include "services/settings_service.h"
-#include "services/tcp_server_service.h"
-#include "services/vpn_service.h"
+#include "server_bloc_fixture.h"
 #include "test_helpers.h"
 
 using namespace nrvn;
@@ -27,36 +15,7 @@ using namespace nrvn::testing;
 
 namespace {
 
-struct Fixture {
-    explicit Fixture(bool startMinimized = false)
-        : bloc(server, network, autoStart, settings, settings.port(), startMinimized) {}
-    ~Fixture() { QCoro::waitFor(bloc.close()); }
-
-    QTemporaryDir dir;
-    QByteArray savedHome = qgetenv("HOME"), savedPath = qgetenv("PATH");
-    bool envSet = (qputenv("HOME", dir.filePath("home").toUtf8()), qputenv("PATH", dir.filePath("empty").toUtf8()));
-    LoggerService logger;
-    PreferencesStore prefs{dir.filePath("prefs.ini")};
-    AppModeService mode{logger};
-    CommandService commands{logger};
-    ServerProcessService process{logger};
-    TcpServerService server{logger, commands, mode, process};
-    std::shared_ptr<FixedNetworkInterfaces> interfaces =
-        std::make_shared<FixedNetworkInterfaces>(QList<NetworkInterfaceEntry>{{"wlp2s0", {QHostAddress("10.0.0.5")}}});
-    VpnService vpn{logger, interfaces};
-    NetworkInfoService network{logger, vpn, interfaces, dir.filePath("sys")};
-    AutoStartService autoStart{logger, mode, prefs};
-    SettingsService settings{logger, prefs, mode};
-    ServerBloc bloc;
-    QSignalSpy states{&bloc, &ServerBloc::stateChanged};
-    struct Restore {
-        Fixture* f;
-        ~Restore() {
-            qputenv("HOME", f->savedHome);
-            qputenv("PATH", f->savedPath);
-        }
-    } restore{this};
-};
+using Fixture = ServerBlocFixture;
 
 QList<ServerStatus> statusesOf(const QSignalSpy& spy) {
     QList<ServerStatus> out;
@@ -103,6 +62,32 @@ private slots:
         const auto emitted = f.states.size();
         f.bloc.add(OnClearLogs{});
         QCOMPARE(f.states.size(), emitted);
+    }
+
+    void viewsReadTheStateAndAddEventsThroughTheObject() {
+        Fixture f;
+        QSignalSpy viewChanges(&f.bloc, &ServerBloc::viewChanged);
+        const VpnInfo vpn{true, "wg0", "VPN", std::nullopt};
+        f.bloc.add(OnNetworkInfoChanged{"192.168.1.7", std::nullopt, vpn});
+        QVERIFY(!viewChanges.isEmpty());
+        QCOMPARE(f.bloc.property("status").toString(), QStringLiteral("stopped"));
+        QCOMPARE(f.bloc.property("ipAddress").toString(), QStringLiteral("192.168.1.7"));
+        QVERIFY(f.bloc.property("macAddress").isNull());
+        const QVariantMap vpnValue = f.bloc.property("vpnInfo").toMap();
+        QCOMPARE(vpnValue.value("isConnected").toBool(), true);
+        QCOMPARE(vpnValue.value("interfaceName").toString(), QStringLiteral("wg0"));
+        QVERIFY(vpnValue.value("ipAddress").isNull());
+
+        f.bloc.add(OnLogReceived{LogEntry::now("first")});
+        f.bloc.add(OnLogReceived{LogEntry::now("second")});
+        auto* logs = f.bloc.property("logs").value<QAbstractItemModel*>();
+        QCOMPARE(logs->rowCount(), 2);
+        QCOMPARE(logs->index(0, 0).data(Qt::DisplayRole).toString(), QStringLiteral("second"));
+        QVERIFY(QMetaObject::invokeMethod(&f.bloc, "clearLogs"));
+        QCOMPARE(logs->rowCount(), 0);
+
+        QVERIFY(QMetaObject::invokeMethod(&f.bloc, "setPort", Q_ARG(int, 9123)));
+        QCOMPARE(f.bloc.property("port").toInt(), 9123);
     }
 
     void aVanishedAddressIsShownAsGoneAndEqualValuesEmitNothing() {

@@ -52,6 +52,20 @@ private slots:
         QCOMPARE(f.states.size(), 2);
     }
 
+    void viewsReadTheStateAndAddEventsThroughTheObject() {
+        Fixture f;
+        QSignalSpy viewChanges(&f.bloc, &SettingsBloc::viewChanged);
+        QVERIFY(QMetaObject::invokeMethod(&f.bloc, "loadSettings"));
+        QCOMPARE(f.bloc.property("themeMode").toString(), QStringLiteral("light"));
+        QCOMPARE(f.bloc.property("isLoading").toBool(), false);
+        QVERIFY(QMetaObject::invokeMethod(&f.bloc, "changeTheme", Q_ARG(QString, "dark")));
+        QVERIFY(QMetaObject::invokeMethod(&f.bloc, "changePort", Q_ARG(int, 9000)));
+        QCOMPARE(f.bloc.property("themeMode").toString(), QStringLiteral("dark"));
+        QCOMPARE(f.bloc.property("port").toInt(), 9000);
+        QCOMPARE(viewChanges.size(), 3);
+        QTRY_COMPARE(f.prefs.getInt("server_port"), std::optional<int>(9000));
+    }
+
     void aPortIsStoredEvenWhenTheStateAlreadyShowsIt() {
         Fixture f;
         f.bloc.add(OnLoadSettings{});

@@ -20,6 +20,7 @@ Item {
     // The ports the dropdown lists, at most 4.
     property var offeredPorts: suggestedPorts.slice(0, 4)
     readonly property alias dropdownOpen: dropdown.visible
+    readonly property alias dropdown: dropdown
     readonly property alias field: field
 
     implicitHeight: column.implicitHeight

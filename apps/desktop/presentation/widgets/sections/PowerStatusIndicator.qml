@@ -22,7 +22,9 @@ Item {
     Component.onCompleted: _updateAnimation()
 
     function _updateAnimation() {
-        if (running) {
+        // Reads the status itself: the `running` binding may not have caught up
+        // when the status's change handler runs.
+        if (status === "running") {
             if (!pulseController.running) pulseController.start();
         } else {
             pulseController.stop();

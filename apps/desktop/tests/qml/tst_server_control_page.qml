@@ -1,0 +1,159 @@
+import QtQuick
+import QtTest
+import Norvane.Foundation
+import Norvane.Desktop
+
+Item {
+    id: root
+    width: 935
+    height: 515
+
+    Component {
+        id: pageComponent
+        ServerControlPage {
+            anchors.fill: parent
+            serverBloc: FakeServerBloc {}
+            settingsBloc: FakeSettingsBloc {}
+        }
+    }
+
+    TestCase {
+        name: "ServerControlPage"
+        when: windowShown
+
+        function createPage(status) {
+            const page = createTemporaryObject(pageComponent, root);
+            verify(page);
+            page.serverBloc.status = status;
+            return page;
+        }
+
+        function test_statusTable_data() {
+            return [
+                { tag: "stopped", status: "stopped", text: "status.serverStopped", color: "#e53935", pulse: false,
+                  iconOpacity: 1.0, label: "server.startServer", enabled: true, loading: false,
+                  events: ["OnStartServer"], portEnabled: true },
+                { tag: "starting", status: "starting", text: "status.starting", color: "#ffa726", pulse: false,
+                  iconOpacity: 0.6, label: "server.starting", enabled: false, loading: true,
+                  events: [], portEnabled: false },
+                { tag: "running", status: "running", text: "status.serverRunning", color: "#4caf50", pulse: true,
+                  iconOpacity: 1.0, label: "server.stopServer", enabled: true, loading: false,
+                  events: ["OnStopServer"], portEnabled: true },
+                { tag: "stopping", status: "stopping", text: "status.stopping", color: "#ffa726", pulse: false,
+                  iconOpacity: 0.6, label: "server.stopping", enabled: false, loading: true,
+                  events: [], portEnabled: false },
+                { tag: "error", status: "error", text: "status.serverStopped", color: "#e53935", pulse: false,
+                  iconOpacity: 1.0, label: "server.startServer", enabled: true, loading: false,
+                  events: ["OnStartServer"], portEnabled: false },
+            ];
+        }
+        function test_statusTable(data) {
+            const page = createPage(data.status);
+            compare(findChild(page, "statusText").text, data.text);
+            const icon = findChild(page, "powerIcon");
+            tryCompare(icon, "color", Qt.color(data.color));
+            tryCompare(icon, "opacity", data.iconOpacity);
+            compare(findChild(page, "pulseRing").visible, data.pulse);
+
+            const button = findChild(page, "actionButton");
+            compare(button.text, data.label);
+            compare(button.isEnabled, data.enabled);
+            compare(button.isLoading, data.loading);
+            compare(findChild(button, "spinner").visible, data.loading);
+            mouseClick(button);
+            compare(page.serverBloc.journal, data.events);
+
+            compare(findChild(page, "portSelector").field.enabled, data.portEnabled);
+        }
+
+        function test_leavingRunningResetsThePulse() {
+            const page = createPage("running");
+            const indicator = findChild(page, "pulseRing").parent;
+            tryVerify(() => indicator.pulse > 0.2);
+            page.serverBloc.status = "stopping";
+            compare(indicator.pulse, 0);
+            verify(!findChild(page, "pulseRing").visible);
+            wait(100);
+            compare(indicator.pulse, 0);
+            page.serverBloc.status = "running";
+            verify(indicator.pulse < 0.2);
+        }
+
+        function test_addressRows_data() {
+            return [
+                { tag: "present", ip: "192.168.1.20", shown: "192.168.1.20", copy: true },
+                { tag: "missing", ip: null, shown: "info.notAvailable", copy: true },
+                { tag: "empty", ip: "", shown: "-", copy: false },
+            ];
+        }
+        function test_addressRows(data) {
+            const page = createPage("stopped");
+            page.serverBloc.ipAddress = data.ip;
+            page.serverBloc.macAddress = data.ip;
+            for (const name of ["ipRow", "macRow"]) {
+                const row = findChild(page, name);
+                compare(findChild(row, "value").text, data.shown);
+                compare(findChild(row, "copyIcon").visible, data.copy);
+            }
+        }
+
+        function test_copyPutsTheShownValueOnTheClipboard_data() {
+            return [
+                { tag: "address", ip: "10.1.2.3", copied: "10.1.2.3" },
+                { tag: "missing address", ip: null, copied: "info.notAvailable" },
+            ];
+        }
+        function test_copyPutsTheShownValueOnTheClipboard(data) {
+            const page = createPage("stopped");
+            page.serverBloc.ipAddress = data.ip;
+            Clipboard.setText("");
+            mouseClick(findChild(findChild(page, "ipRow"), "copyIcon"));
+            compare(Clipboard.text(), data.copied);
+            const notice = findChild(page, "notice");
+            verify(notice.visible);
+            compare(findChild(notice, "noticeText").text, "info.ipAddress copied to clipboard");
+            wait(1700);
+            verify(notice.visible);
+            tryCompare(notice, "visible", false, 1000);
+        }
+
+        function test_vpnRow_data() {
+            return [
+                { tag: "no VPN", vpn: { isConnected: false, interfaceName: null, vpnType: null, ipAddress: null },
+                  shown: "vpn.notDetected", copy: false },
+                { tag: "connected without address", vpn: { isConnected: true, interfaceName: "tun0", vpnType: "VPN", ipAddress: null },
+                  shown: "vpn.connected", copy: true },
+                { tag: "connected with address", vpn: { isConnected: true, interfaceName: "wg0", vpnType: "VPN", ipAddress: "10.8.0.2" },
+                  shown: "10.8.0.2", copy: true },
+            ];
+        }
+        function test_vpnRow(data) {
+            const page = createPage("stopped");
+            page.serverBloc.vpnInfo = data.vpn;
+            const row = findChild(page, "vpnRow");
+            compare(findChild(row, "label").text, "VPN");
+            compare(findChild(row, "value").text, data.shown);
+            compare(findChild(row, "copyIcon").visible, data.copy);
+        }
+
+        function test_layout_data() {
+            return [
+                { tag: "window width", width: 935, content: 500 },
+                { tag: "narrow window", width: 800, content: 800 - 370 - 32 },
+            ];
+        }
+        function test_layout(data) {
+            const page = createPage("stopped");
+            page.anchors.fill = undefined;
+            page.width = data.width;
+            page.height = 515;
+            waitForRendering(page);
+            const drawer = findChild(page, "logsDrawer");
+            compare(drawer.width, 370);
+            compare(drawer.height, 515);
+            compare(drawer.mapToItem(page, 0, 0).x, data.width - 370);
+            compare(findChild(page, "mainCard").width, data.content);
+            verify(findChild(page, "mainCard").height >= 220);
+        }
+    }
+}

@@ -1,0 +1,83 @@
+// The server page on the real blocs: what the views read and call exists on
+// them, and a press or a pick reaches the services.
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "bloc/settings/settings_bloc.h"
+#include "presentation/qml_plugins.h"
+#include "server_bloc_fixture.h"
+#include "services/theme_service.h"
+#include "test_helpers.h"
+
+using namespace nrvn;
+using namespace nrvn::testing;
+
+namespace {
+
+QString textOf(QObject* root, const char* name) {
+    auto* item = root->findChild<QObject*>(name);
+    return item ? item->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
+}
+
+}  // namespace
+
+class ServerControlPageTest : public QObject {
+    Q_OBJECT
+private slots:
+    void thePageRunsOnTheRealBlocs() {
+        ServerBlocFixture f;
+        ThemeService theme{f.logger, f.prefs};
+        SettingsBloc settingsBloc{f.settings, theme};
+        settingsBloc.add(OnLoadSettings{});
+
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QList<QQmlError> warnings;
+        connect(&engine, &QQmlEngine::warnings, this, [&](const QList<QQmlError>& w) { warnings << w; });
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Norvane/Desktop/presentation/pages/ServerControlPage.qml")));
+        QQuickWindow window;
+        window.resize(935, 515);
+        std::unique_ptr<QObject> object(component.createWithInitialProperties(
+            {{"serverBloc", QVariant::fromValue<QObject*>(&f.bloc)}, {"settingsBloc", QVariant::fromValue<QObject*>(&settingsBloc)}}));
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto* page = qobject_cast<QQuickItem*>(object.get());
+        page->setParentItem(window.contentItem());
+        page->setSize(window.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QCOMPARE(textOf(page, "statusText"), QStringLiteral("status.serverStopped"));
+        auto* ipRow = page->findChild<QObject*>("ipRow");
+        QTRY_COMPARE(textOf(ipRow, "value"), QStringLiteral("10.0.0.5"));
+        QCOMPARE(textOf(page->findChild<QObject*>("macRow"), "value"), QStringLiteral("info.notAvailable"));
+        QCOMPARE(textOf(page->findChild<QObject*>("vpnRow"), "value"), QStringLiteral("vpn.notDetected"));
+
+        // A pick in the port selector reaches both blocs.
+        const int port = freePort();
+        auto* selector = page->findChild<QQuickItem*>("portSelector");
+        QVERIFY(QMetaObject::invokeMethod(selector, "_selectPort", Q_ARG(QVariant, port)));
+        QCOMPARE(f.bloc.state().port, port);
+        QCOMPARE(settingsBloc.state().port, port);
+
+        // The button starts the server; its banner reaches the logs panel.
+        auto* button = page->findChild<QQuickItem*>("actionButton");
+        QVERIFY(QMetaObject::invokeMethod(button, "clicked"));
+        QTRY_COMPARE(f.bloc.state().status, ServerStatus::running);
+        QTRY_COMPARE(textOf(page, "statusText"), QStringLiteral("status.serverRunning"));
+        QCOMPARE(button->property("text").toString(), QStringLiteral("server.stopServer"));
+        auto* logList = page->findChild<QQuickItem*>("logList");
+        QTRY_VERIFY(logList->property("count").toInt() > 0);
+        QCOMPARE(logList->property("count").toInt(), f.bloc.state().logs.size());
+
+        QVERIFY(QMetaObject::invokeMethod(button, "clicked"));
+        QTRY_COMPARE(f.bloc.state().status, ServerStatus::stopped);
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.value(0).toString()));
+    }
+};
+
+QTEST_MAIN(ServerControlPageTest)
+#include "server_control_page_test.moc"
