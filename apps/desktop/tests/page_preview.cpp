@@ -1,7 +1,12 @@
 // Shows the server page with a made-up state, for screenshots and for
 // measuring what the page costs to draw:
 //   page_preview --status running --theme dark --out page.png
-// Without --out the window stays open until the process is stopped.
+// Without --out the window stays open until the process is stopped; with
+// --measure N it reports the frames drawn and the CPU time used in N seconds.
+#include <sys/resource.h>
+
+#include <cstdio>
+
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -27,7 +32,9 @@ int main(int argc, char** argv) {
         {"theme", "light or dark", "theme", "light"},
         {"out", "write a PNG of the window there and quit", "file"},
         {"width", "window width", "pixels", "935"},
-        {"hidden", "keep the window hidden (in the tray)"},
+        {"hidden", "hide the window half a second after showing it, as closing to the tray does"},
+        {"measure", "after a 2-second settling time, count frames and CPU time for this long, then quit", "seconds"},
+        {"port-dropdown", "type into the port field so that its dropdown shows"},
     });
     parser.process(app);
 
@@ -48,11 +55,35 @@ int main(int argc, char** argv) {
         {"status", parser.value("status")},
         {"themeMode", parser.value("theme")},
         {"width", parser.value("width").toInt()},
-        {"visible", !parser.isSet("hidden")},
+        {"portFocused", parser.isSet("port-dropdown")},
     });
     engine.load(QUrl::fromLocalFile(QStringLiteral(NRVN_TEST_QML_DIR "/PagePreview.qml")));
     if (engine.rootObjects().isEmpty()) return 1;
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+
+    if (parser.isSet("hidden")) QTimer::singleShot(500, window, &QWindow::hide);
+
+    if (parser.isSet("measure")) {
+        static int frames = 0;
+        QObject::connect(window, &QQuickWindow::frameSwapped, [] { ++frames; });
+        const auto cpuMs = [] {
+            rusage usage{};
+            getrusage(RUSAGE_SELF, &usage);
+            return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0
+                   + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+        };
+        const int seconds = parser.value("measure").toInt();
+        QTimer::singleShot(2000, &app, [&, seconds] {
+            const int startFrames = frames;
+            const double startCpu = cpuMs();
+            QTimer::singleShot(seconds * 1000, &app, [&, seconds, startFrames, startCpu] {
+                const double cpu = cpuMs() - startCpu;
+                std::printf("frames=%d fps=%.1f cpu_ms=%.0f cpu_percent=%.2f\n", frames - startFrames,
+                            double(frames - startFrames) / seconds, cpu, cpu / (seconds * 10.0));
+                app.quit();
+            });
+        });
+    }
 
     if (parser.isSet("out")) {
         // Long enough for the theme and colour animations to settle.

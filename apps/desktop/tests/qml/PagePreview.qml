@@ -8,9 +8,12 @@ Window {
 
     property string status: "stopped"
     property string themeMode: "light"
+    // Puts the focus into the port field, which opens its dropdown.
+    property bool portFocused: false
 
     width: 935
     height: 515
+    visible: true
     title: "Norvane"
     color: AppTheme.windowBackground
 
@@ -30,8 +33,28 @@ Window {
     FakeSettingsBloc { id: settingsBloc }
 
     ServerControlPage {
+        id: page
         anchors.fill: parent
         serverBloc: serverBloc
         settingsBloc: settingsBloc
+    }
+
+    Timer {
+        running: window.portFocused
+        interval: 100
+        onTriggered: {
+            const selector = findItem(page, "portSelector");
+            selector.field.forceActiveFocus();
+            selector.field.text = "80";
+            selector._filterPorts("80");
+        }
+        function findItem(item, name) {
+            if (item.objectName === name) return item;
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = findItem(item.children[i], name);
+                if (found) return found;
+            }
+            return null;
+        }
     }
 }

@@ -64,10 +64,13 @@ Item {
     Item {
         id: glow
         anchors.centerIn: parent
-        width: 100
-        height: 100
+        // Room for the outermost outline, which a layer would otherwise cut.
+        width: 130
+        height: 130
         opacity: indicator.running ? 1 : 0
         visible: opacity > 0
+        // Drawn once into a texture: the pulse repaints this area every frame.
+        layer.enabled: true
         Behavior on opacity { NumberAnimation { duration: 300 } }
         Repeater {
             model: 6
@@ -92,6 +95,7 @@ Item {
         height: 100
         radius: 50
         color: AppTheme.surface
+        layer.enabled: true
         border.width: 3
         border.color: indicator.statusColor
         Behavior on border.color { ColorAnimation { duration: 300 } }
