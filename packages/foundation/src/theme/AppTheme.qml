@@ -79,6 +79,8 @@ QtObject {
         return _blend(lightTheme.extension[role], darkTheme.extension[role]);
     }
 
+    // The current colours. The on-… roles are named colorOn…: QML would take a
+    // property named on… for a signal handler.
     readonly property color primary: _mix("primary")
     readonly property color colorOnPrimary: _mix("colorOnPrimary")
     readonly property color secondary: _mix("secondary")
@@ -101,8 +103,6 @@ QtObject {
     readonly property color shadow: "#000000"
     // Thin divider lines between areas.
     readonly property color divider: outlineVariant
-
-    // The on-… roles are named colorOn… because QML reads a name "on…" as a signal handler.
 
     // Text roles, the same in both themes. Font weights are on the 1-1000 scale.
     readonly property font headlineMedium: Qt.font({ pixelSize: 24, weight: 600, letterSpacing: 0.2 })
