@@ -13,8 +13,8 @@ PACKAGES=(
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qtquick-shapes
   desktop-file-utils libglib2.0-bin systemd xvfb xauth
-  # log lines and the language names carry emoji
-  fonts-noto-color-emoji
+  # fonts for emoji in log lines, Devanagari (Hindi) and Chinese
+  fonts-noto-color-emoji fonts-lohit-deva fonts-wqy-microhei
   # tests, benchmarks and fuzzing
   googletest libgtest-dev libgmock-dev clang libclang-rt-dev procps util-linux
 )

@@ -16,6 +16,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "di/service_locator.h"
 #include "locales/app_locales.h"
 #include "locales/localization.h"
 #include "presentation/qml_plugins.h"
@@ -35,19 +36,24 @@ int main(int argc, char** argv) {
         {"hidden", "hide the window half a second after showing it, as closing to the tray does"},
         {"measure", "after a 2-second settling time, count frames and CPU time for this long, then quit", "seconds"},
         {"port-dropdown", "type into the port field so that its dropdown shows"},
+        {"show", "open one of: settings, mobile-app, close, close-standalone, migration, translation-error, "
+                 "update, no-updates", "what"},
+        {"standalone", "as in standalone mode (the settings popup's start-up section)"},
+        {"locale", "the language, for example ru (default en)", "code", "en"},
     });
     parser.process(app);
 
-    // Real texts: the application's translations, in English.
+    // Real texts: the application's translations, served to the views by the
+    // LocalizationWrapper of the preview's window.
     QTemporaryDir scratch;
-    nrvn::LoggerService logger;
-    nrvn::PreferencesStore preferences(scratch.filePath(QStringLiteral("preferences.ini")));
-    const nrvn::Locale english(QStringLiteral("en"));
-    nrvn::LocalizationService localizationService(logger, preferences, nrvn::AppLocales::supportedLocales(), english);
-    nrvn::Localization localization(nrvn::_SafeAssetLoader(localizationService), preferences, {english}, english);
-    localization.setSystemLocale(english);
-    QCoro::waitFor(localization.ensureInitialized());
-    app.installTranslator(&localization.translator());
+    nrvn::ServiceLocator& locator = nrvn::ServiceLocator::instance();
+    auto& logger = locator.registerSingleton(std::make_unique<nrvn::LoggerService>());
+    auto& preferences = locator.registerSingleton(
+        std::make_unique<nrvn::PreferencesStore>(scratch.filePath(QStringLiteral("preferences.ini"))));
+    auto& localization = locator.registerSingleton(std::make_unique<nrvn::LocalizationService>(
+        logger, preferences, nrvn::AppLocales::supportedLocales(), nrvn::Locale(QStringLiteral("en"))));
+    localization.localization().setSystemLocale(nrvn::Locale(parser.value("locale")));
+    QCoro::waitFor(localization.init());
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -56,6 +62,8 @@ int main(int argc, char** argv) {
         {"themeMode", parser.value("theme")},
         {"width", parser.value("width").toInt()},
         {"portFocused", parser.isSet("port-dropdown")},
+        {"show", parser.value("show")},
+        {"standalone", parser.isSet("standalone")},
     });
     engine.load(QUrl::fromLocalFile(QStringLiteral(NRVN_TEST_QML_DIR "/PagePreview.qml")));
     if (engine.rootObjects().isEmpty()) return 1;

@@ -11,6 +11,8 @@ Rectangle {
 
     property var serverBloc
     property var settingsBloc
+    // What the header's popups call (a stand-in in tests and previews).
+    property var services: AppServices
 
     color: AppTheme.windowBackground
     clip: true
@@ -29,7 +31,10 @@ Rectangle {
             spacing: 0
 
             AppHeader {
+                objectName: "appHeader"
                 Layout.fillWidth: true
+                settingsBloc: page.settingsBloc
+                services: page.services
             }
             Item {
                 id: contentArea

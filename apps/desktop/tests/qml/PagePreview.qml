@@ -2,7 +2,8 @@ import QtQuick
 import Norvane.Foundation
 import Norvane.Desktop
 
-// The server page in a window of the main window's size, with sample data.
+// The server page in a window of the main window's size, with sample data;
+// optionally a popup or a dialog open over it.
 Window {
     id: window
 
@@ -10,6 +11,9 @@ Window {
     property string themeMode: "light"
     // Puts the focus into the port field, which opens its dropdown.
     property bool portFocused: false
+    // A popup or dialog to open (see page_preview --help).
+    property string show: ""
+    property bool standalone: false
 
     width: 935
     height: 515
@@ -30,23 +34,53 @@ Window {
             addLog("09:07:13", "[-] Device disconnected: 192.168.1.42 — a long line that wraps inside the panel to show how messages flow over several lines");
         }
     }
-    FakeSettingsBloc { id: settingsBloc }
+    FakeSettingsBloc {
+        id: settingsBloc
+        themeMode: window.themeMode
+    }
+    FakeAppServices {
+        id: services
+        standalone: window.standalone
+        guiAutoStart: true
+    }
 
-    ServerControlPage {
-        id: page
+    LocalizationWrapper {
         anchors.fill: parent
-        serverBloc: serverBloc
-        settingsBloc: settingsBloc
+        ServerControlPage {
+            id: page
+            anchors.fill: parent
+            serverBloc: serverBloc
+            settingsBloc: settingsBloc
+            services: services
+        }
     }
 
     Timer {
-        running: window.portFocused
+        running: window.portFocused || window.show !== ""
         interval: 100
         onTriggered: {
-            const selector = findItem(page, "portSelector");
-            selector.field.forceActiveFocus();
-            selector.field.text = "80";
-            selector._filterPorts("80");
+            if (window.portFocused) {
+                const selector = findItem(page, "portSelector");
+                selector.field.forceActiveFocus();
+                selector.field.text = "80";
+                selector._filterPorts("80");
+            }
+            const header = findItem(page, "appHeader");
+            const dialogs = {
+                "close": [closeDialog, {}],
+                "close-standalone": [closeDialog, { standalone: true }],
+                "migration": [migrationDialog, {}],
+                "translation-error": [translationErrorDialog, {
+                    error: "FormatException: Unexpected character (at line 3, character 5) in assets/translations/ca.json" }],
+                "update": [updateDialog, { currentVersion: "2.2.0", latestVersion: "2.3.1", services: services }],
+                "no-updates": [noUpdatesDialog, { version: "2.2.0" }],
+            };
+            if (window.show === "settings") header._openSettings();
+            else if (window.show === "mobile-app") header._openMobileApp();
+            else if (dialogs[window.show]) {
+                const [component, properties] = dialogs[window.show];
+                component.createObject(page, properties).open();
+            }
         }
         function findItem(item, name) {
             if (item.objectName === name) return item;
@@ -57,4 +91,10 @@ Window {
             return null;
         }
     }
+
+    Component { id: closeDialog; CloseAppDialog {} }
+    Component { id: migrationDialog; MigrationDialog {} }
+    Component { id: translationErrorDialog; TranslationErrorDialog {} }
+    Component { id: updateDialog; UpdateDialog {} }
+    Component { id: noUpdatesDialog; NoUpdatesDialog {} }
 }

@@ -4,6 +4,7 @@
 
 #include <QJsonValue>
 
+#include "locales/app_locales.h"
 #include "locales/localization_translator.h"
 #include "services/preferences_store.h"
 
@@ -39,6 +40,19 @@ Localization::Localization(_SafeAssetLoader loader, PreferencesStore& preference
       m_translator(std::make_unique<LocalizationTranslator>(*this)) {}
 
 Localization::~Localization() = default;
+
+QVariantList Localization::languages() const {
+    QVariantList rows;
+    for (const AppLocales::Entry& entry : AppLocales::entries())
+        rows << QVariantMap{{QStringLiteral("key"), entry.key},
+                            {QStringLiteral("code"), entry.locale.toString()},
+                            {QStringLiteral("name"), entry.name}};
+    return rows;
+}
+
+QString Localization::currentKey() const {
+    return AppLocales::keyByLocale(m_current);
+}
 
 QStringList Localization::supportedLocaleNames() const {
     QStringList names;

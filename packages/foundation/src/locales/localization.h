@@ -29,6 +29,10 @@ class Localization : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString locale READ localeName NOTIFY localeChanged)
     Q_PROPERTY(QStringList supportedLocales READ supportedLocaleNames CONSTANT)
+    // The language table for a language picker: {key, code, name} per row, in order.
+    Q_PROPERTY(QVariantList languages READ languages CONSTANT)
+    // The table key of the current locale ("english" when it has none).
+    Q_PROPERTY(QString currentKey READ currentKey NOTIFY localeChanged)
 public:
     static QString preferenceKey() { return QStringLiteral("locale"); }
     static QString translationsPath() { return QStringLiteral("assets/translations"); }
@@ -50,6 +54,8 @@ public:
     QString localeName() const { return m_current.toString(); }
     const QList<Locale>& supportedLocales() const { return m_supported; }
     QStringList supportedLocaleNames() const;
+    QVariantList languages() const;
+    QString currentKey() const;
     const Locale& fallbackLocale() const { return m_fallback; }
 
     // Switches to a supported locale, loads its translations, then signals and
