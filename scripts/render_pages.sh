@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Renders the server page offscreen to PNG in every server status and both
-# themes: scripts/render_pages.sh [output directory, default build/pages].
-# Expects a build (scripts/build.sh); the page shows sample data.
+# Renders the application's views offscreen to PNG, with sample data, into a
+# directory (default build/pages): the server page in every server status and
+# both themes, and every popup and dialog in both themes and four languages.
+# Expects a build (scripts/build.sh).
+#   scripts/render_pages.sh [directory]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,9 +12,20 @@ preview=build/apps/desktop/tests/page_preview
 [ -x "$preview" ] || { echo "build first: scripts/build.sh" >&2; exit 1; }
 mkdir -p "$out"
 
+render() {
+  local name=$1
+  shift
+  QT_QPA_PLATFORM=offscreen "$preview" "$@" --out "$out/$name.png" 2>/dev/null
+  echo "$out/$name.png"
+}
+
 for theme in light dark; do
   for status in stopped starting running stopping error; do
-    QT_QPA_PLATFORM=offscreen "$preview" --status "$status" --theme "$theme" --out "$out/page-$status-$theme.png" 2>/dev/null
-    echo "$out/page-$status-$theme.png"
+    render "page-$status-$theme" --status "$status" --theme "$theme"
+  done
+  for locale in en ru hi zh; do
+    for view in settings mobile-app close close-standalone migration translation-error update no-updates; do
+      render "$view-$locale-$theme" --show "$view" --standalone --locale "$locale" --theme "$theme" --crop
+    done
   done
 done

@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
                  "update, no-updates", "what"},
         {"standalone", "as in standalone mode (the settings popup's start-up section)"},
         {"locale", "the language, for example ru (default en)", "code", "en"},
+        {"crop", "with --show: the picture shows only what was opened"},
     });
     parser.process(app);
 
@@ -96,7 +97,11 @@ int main(int argc, char** argv) {
     if (parser.isSet("out")) {
         // Long enough for the theme and colour animations to settle.
         QTimer::singleShot(800, &app, [&] {
-            const bool saved = window->grabWindow().save(parser.value("out"));
+            QImage picture = window->grabWindow();
+            const QRectF shown = window->property("shownRect").toRectF();
+            if (parser.isSet("crop") && !shown.isEmpty())
+                picture = picture.copy(shown.toAlignedRect().adjusted(-12, -12, 12, 12).intersected(picture.rect()));
+            const bool saved = picture.save(parser.value("out"));
             app.exit(saved ? 0 : 1);
         });
     }

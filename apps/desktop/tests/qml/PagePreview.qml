@@ -14,6 +14,8 @@ Window {
     // A popup or dialog to open (see page_preview --help).
     property string show: ""
     property bool standalone: false
+    // What --show opened, in window coordinates, for a picture of it alone.
+    property rect shownRect
 
     width: 935
     height: 515
@@ -75,11 +77,22 @@ Window {
                 "update": [updateDialog, { currentVersion: "2.2.0", latestVersion: "2.3.1", services: services }],
                 "no-updates": [noUpdatesDialog, { version: "2.2.0" }],
             };
-            if (window.show === "settings") header._openSettings();
-            else if (window.show === "mobile-app") header._openMobileApp();
-            else if (dialogs[window.show]) {
+            let shown = null;
+            if (window.show === "settings") {
+                header._openSettings();
+                shown = header.settingsEntry.popup;
+            } else if (window.show === "mobile-app") {
+                header._openMobileApp();
+                shown = header.mobileAppEntry.popup;
+            } else if (dialogs[window.show]) {
                 const [component, properties] = dialogs[window.show];
-                component.createObject(page, properties).open();
+                const dialog = component.createObject(page, properties);
+                dialog.open();
+                shown = dialog.contentItem.parent;
+            }
+            if (shown) {
+                const origin = shown.mapToItem(null, 0, 0);
+                window.shownRect = Qt.rect(origin.x, origin.y, shown.width, shown.height);
             }
         }
         function findItem(item, name) {

@@ -45,7 +45,16 @@ LocalizationWrapper* LocalizationWrapper::wrapperOf(const QObject* view) {
     const auto* item = qobject_cast<const QQuickItem*>(view);
     for (auto* i = const_cast<QQuickItem*>(item); i; i = i->parentItem())
         if (auto* wrapper = qobject_cast<LocalizationWrapper*>(i)) return wrapper;
-    if (item && item->window()) return item->window()->contentItem()->findChild<LocalizationWrapper*>();
+    if (item && item->window()) return findIn(item->window()->contentItem());
+    return nullptr;
+}
+
+LocalizationWrapper* LocalizationWrapper::findIn(QQuickItem* root) {
+    // Along the visual tree: items made by QML need not be QObject children of their parents.
+    for (QQuickItem* child : root->childItems()) {
+        if (auto* wrapper = qobject_cast<LocalizationWrapper*>(child)) return wrapper;
+        if (auto* wrapper = findIn(child)) return wrapper;
+    }
     return nullptr;
 }
 

@@ -46,6 +46,8 @@ protected:
     void componentComplete() override;
 
 private:
+    static LocalizationWrapper* findIn(QQuickItem* root);
+
     QString m_path = Localization::translationsPath();
     QPointer<Localization> m_localization;
 };

@@ -10,11 +10,9 @@ DesktopDialog {
 
     property bool standalone: false
 
-    readonly property string _prefix: standalone ? "exit.standalone_dialog_" : "exit.dialog_"
-
     dismissible: false
     iconPath: standalone ? Icons.info : Icons.warning
-    title: qsTrId(_prefix + "title")
+    title: qsTrId(standalone ? "exit.standalone_dialog_title" : "exit.dialog_title")
     primaryLabel: qsTrId("exit.keep_opened")
     primaryAction: () => false
     secondaryLabel: qsTrId("exit.close_anyway")
@@ -28,13 +26,16 @@ DesktopDialog {
         textFormat: Text.StyledText
         font: AppTheme.bodyMedium
         color: AppTheme.colorOnSurfaceVariant
-        text: dialog._escape(qsTrId(dialog._prefix + "message_part1"))
-              + "<b>" + dialog._escape(qsTrId(dialog._prefix + "message_bold")) + "</b>"
-              + dialog._escape(qsTrId(dialog._prefix + "message_part2"))
+        text: dialog.standalone
+              ? dialog._message("exit.standalone_dialog_message_part1", "exit.standalone_dialog_message_bold",
+                                "exit.standalone_dialog_message_part2")
+              : dialog._message("exit.dialog_message_part1", "exit.dialog_message_bold", "exit.dialog_message_part2")
     }
 
-    // The parts are plain text joined into styled text.
-    function _escape(text) {
-        return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
+    // Three translated parts, the middle one bold. The parts are plain text
+    // joined into styled text.
+    function _message(first, bold, last) {
+        const escape = text => text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
+        return escape(qsTrId(first)) + "<b>" + escape(qsTrId(bold)) + "</b>" + escape(qsTrId(last));
     }
 }

@@ -225,7 +225,7 @@ PopupPanel {
             id: updatesRow
             objectName: "updatesRow"
             Layout.fillWidth: true
-            implicitHeight: 40
+            implicitHeight: Math.max(40, implicitContentHeight + 16)
             hoverEnabled: true
             onClicked: popup._checkForUpdates()
 
@@ -245,6 +245,9 @@ PopupPanel {
                 SectionTitle {
                     Layout.fillWidth: true
                     text: qsTrId("header.updates")
+                    // Long in some languages: wrap rather than cut.
+                    elide: Text.ElideNone
+                    wrapMode: Text.Wrap
                 }
                 Item {
                     Layout.rightMargin: 10
