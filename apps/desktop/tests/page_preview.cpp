@@ -98,7 +98,9 @@ int main(int argc, char** argv) {
         // Long enough for the theme and colour animations to settle.
         QTimer::singleShot(800, &app, [&] {
             QImage picture = window->grabWindow();
-            const QRectF shown = window->property("shownRect").toRectF();
+            QVariant shownRect;
+            QMetaObject::invokeMethod(window, "shownRect", Q_RETURN_ARG(QVariant, shownRect));
+            const QRectF shown = shownRect.toRectF();
             if (parser.isSet("crop") && !shown.isEmpty())
                 picture = picture.copy(shown.toAlignedRect().adjusted(-12, -12, 12, 12).intersected(picture.rect()));
             const bool saved = picture.save(parser.value("out"));

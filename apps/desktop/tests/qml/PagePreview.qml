@@ -14,8 +14,15 @@ Window {
     // A popup or dialog to open (see page_preview --help).
     property string show: ""
     property bool standalone: false
-    // What --show opened, in window coordinates, for a picture of it alone.
-    property rect shownRect
+    // What --show opened, for a picture of it alone.
+    property Item shownItem: null
+
+    // Where it is now, in window coordinates (asked when the picture is taken).
+    function shownRect() {
+        if (!shownItem) return Qt.rect(0, 0, 0, 0);
+        const origin = shownItem.mapToItem(null, 0, 0);
+        return Qt.rect(origin.x, origin.y, shownItem.width, shownItem.height);
+    }
 
     width: 935
     height: 515
@@ -90,10 +97,7 @@ Window {
                 dialog.open();
                 shown = dialog.contentItem.parent;
             }
-            if (shown) {
-                const origin = shown.mapToItem(null, 0, 0);
-                window.shownRect = Qt.rect(origin.x, origin.y, shown.width, shown.height);
-            }
+            window.shownItem = shown;
         }
         function findItem(item, name) {
             if (item.objectName === name) return item;
