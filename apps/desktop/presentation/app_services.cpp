@@ -6,12 +6,18 @@
 
 #include "config/desktop_config.h"
 #include "core/app_mode_service.h"
+#include "core/window_manager.h"
 #include "core/error/unawaited.h"
 #include "di/service_locator.h"
 #include "locales/localization.h"
 #include "services/auto_start_service.h"
 #include "services/desktop_url_opener.h"
 #include "services/docs_service.h"
+#include "services/localization_service.h"
+#include "services/network_info_service.h"
+#include "services/settings_service.h"
+#include "services/tcp_server_service.h"
+#include "services/tray_service.h"
 #include "services/theme_service.h"
 #include "services/update_service.h"
 #include "wrappers/localization_wrapper.h"
@@ -49,12 +55,27 @@ QCoro::Task<QVariant> checkUpdates() {
     });
 }
 
+QCoro::Task<> quit() {
+    if (!service<AppModeService>().isStandalone()) co_await service<TcpServerService>().stopServer();
+    co_await service<TrayService>().dispose();
+    QCoreApplication::exit(0);
+}
+
+QCoro::Task<QVariant> storeMigrationFlag() {
+    co_await service<SettingsService>().setMigrationPopupShown();
+    co_return QVariant();
+}
+
 }  // namespace
 
 AppServices::AppServices(QObject* parent) : QObject(parent) {
     // Lets QML continue the tasks these calls return with `.then(...)`.
     static const bool registered = (QCoro::Qml::registerTypes(), true);
     Q_UNUSED(registered);
+    if (ServiceLocator::instance().isRegistered<TrayService>()) {
+        connect(&service<TrayService>(), &TrayService::actionTriggered, this,
+                [this](TrayAction action) { emit trayAction(nameOf(action)); });
+    }
 }
 
 QString AppServices::supportAddress() {
@@ -103,6 +124,48 @@ void AppServices::openIfPossible(const QString& address) {
     const QUrl url(address);
     UrlOpener& opener = DesktopUrlOpener::instance();
     if (opener.canOpen(url)) opener.open(url);
+}
+
+}  // namespace nrvn
+
+namespace nrvn {
+
+void AppServices::setServerRunning(bool running) {
+    runUnawaited(service<TrayService>().setServerRunning(running));
+}
+
+void AppServices::updateTrayLabels(const QString& open, const QString& start, const QString& stop,
+                                   const QString& exit) {
+    runUnawaited(service<TrayService>().updateLabels(open, start, stop, exit));
+}
+
+void AppServices::startMonitoring() {
+    service<NetworkInfoService>().startMonitoring();
+}
+
+void AppServices::stopMonitoring() {
+    service<NetworkInfoService>().stopMonitoring();
+}
+
+void AppServices::showWindow(QQuickWindow* window) {
+    startMonitoring();
+    if (window) WindowManager::bringToFront(*window);
+}
+
+QCoro::QmlTask AppServices::quitApplication() {
+    return quit();
+}
+
+QString AppServices::translationLoadError() const {
+    return service<LocalizationService>().loadErrorText();
+}
+
+bool AppServices::migrationPopupShown() const {
+    return service<SettingsService>().migrationPopupShown();
+}
+
+QCoro::QmlTask AppServices::setMigrationPopupShown() {
+    return storeMigrationFlag();
 }
 
 }  // namespace nrvn

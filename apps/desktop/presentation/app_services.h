@@ -1,15 +1,17 @@
 #pragma once
 
 #include <QObject>
+#include <QQuickWindow>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroQmlTask>
 
 namespace nrvn {
 
-// What the header and its popups ask of the services, for QML. Each call
-// fetches its service from the service locator when it is made; waits come
-// back as tasks that QML continues with `.then(...)`.
+// What the views ask of the services: the header and its popups, and the
+// window shell (tray, network monitoring, start-up dialogs, quitting). Each
+// call fetches its service from the service locator when it is made; waits
+// come back as tasks that QML continues with `.then(...)`.
 class AppServices : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -38,6 +40,27 @@ public:
     Q_INVOKABLE void openPlayStore();
     Q_INVOKABLE void openAppStore();
     Q_INVOKABLE void openDownloadPage();
+
+    // The window shell.
+    Q_INVOKABLE void setServerRunning(bool running);
+    Q_INVOKABLE void updateTrayLabels(const QString& open, const QString& start, const QString& stop,
+                                      const QString& exit);
+    Q_INVOKABLE void startMonitoring();
+    Q_INVOKABLE void stopMonitoring();
+    // Starts network monitoring and brings the window back to the front.
+    Q_INVOKABLE void showWindow(QQuickWindow* window);
+    // Embedded: stops the in-process server first; removes the tray icon and
+    // ends the process with exit code 0.
+    Q_INVOKABLE QCoro::QmlTask quitApplication();
+    // The last translation file that failed to load, or the empty text.
+    Q_INVOKABLE QString translationLoadError() const;
+    Q_INVOKABLE bool migrationPopupShown() const;
+    Q_INVOKABLE QCoro::QmlTask setMigrationPopupShown();
+
+signals:
+    // A choice in the tray menu or a click on the icon: "openWindow",
+    // "startServer", "stopServer" or "exit".
+    void trayAction(const QString& action);
 
 private:
     // Opens an address only when the desktop can.

@@ -1,0 +1,112 @@
+// norvane-desktop: the window and tray of the Norvane power server.
+#include <exception>
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <QCoro/QCoroTask>
+
+#include "core/bootstrap.h"
+#include "core/error/error_handler.h"
+#include "core/error/unawaited.h"
+#include "core/window_manager.h"
+#include "di/service_locator.h"
+#include "presentation/qml_plugins.h"
+#include "services/logger_service.h"
+
+using namespace nrvn;
+
+namespace {
+
+constexpr auto kModule = "qrc:/qt/qml/Norvane/Desktop/";
+
+// Puts a view into the window, filling it. A view that fails to load is
+// reported and replaced by ErrorWidgetScreen.
+void showView(QQmlEngine& engine, QQuickWindow& window, const QString& path, const QVariantMap& properties = {}) {
+    QQmlComponent component(&engine, QUrl(QLatin1String(kModule) + path));
+    QObject* view = component.createWithInitialProperties(properties);
+    if (!view) {
+        const QString error = component.errorString().trimmed();
+        ErrorHandler::instance().handleError(error);
+        QQmlComponent fallback(&engine, QUrl(QLatin1String(kModule) + "core/error/ErrorWidgetScreen.qml"));
+        view = fallback.createWithInitialProperties({{"details", error}});
+        if (!view) return;
+    }
+    auto* item = qobject_cast<QQuickItem*>(view);
+    item->setParent(window.contentItem());
+    item->setParentItem(window.contentItem());
+    QQmlProperty(item, QStringLiteral("anchors.fill")).write(QVariant::fromValue(window.contentItem()));
+}
+
+QString errorText(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+QCoro::Task<> startUp(QStringList arguments, QStringList runtimeArguments, QQmlEngine& engine,
+                      QQuickWindow& window) {
+    bool firstInstance = false;
+    std::exception_ptr failure;
+    try {
+        firstInstance = co_await Bootstrap::init(arguments, runtimeArguments, window);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        const QString error = errorText(failure);
+        ErrorHandler::instance().handleError(error);
+        showView(engine, window, QStringLiteral("core/error/FallbackApp.qml"), {{"error", error}});
+        co_return;
+    }
+    if (!firstInstance) {
+        QCoreApplication::exit(0);
+        co_return;
+    }
+    ErrorHandler::instance().setLogger(&ServiceLocator::instance().get<LoggerService>());
+    showView(engine, window, QStringLiteral("presentation/app/NorvaneDesktop.qml"));
+    try {
+        co_await Bootstrap::handleStartupBehavior(window);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) ErrorHandler::instance().handleError(errorText(failure));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QStringList raw;
+    for (int i = 1; i < argc; ++i) raw << QString::fromLocal8Bit(argv[i]);
+
+    NorvaneApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("Norvane Desktop"));
+    // Closing the window only hides it; the tray's exit item ends the application.
+    app.setQuitOnLastWindowClosed(false);
+
+    // The options Qt took for itself (such as -platform) are the runtime's own.
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    QStringList runtimeArguments = raw;
+    for (const QString& argument : arguments) runtimeArguments.removeOne(argument);
+
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    ErrorHandler::instance().watch(engine);
+
+    QQuickWindow window;
+    window.setColor(QColor(QStringLiteral("#F6F5F3")));
+    WindowManager::setMainWindow(&window);
+
+    runUnawaited(startUp(arguments, runtimeArguments, engine, window));
+    const int code = app.exec();
+    // The views go before the services they use.
+    delete window.contentItem();
+    return code;
+}

@@ -1,0 +1,67 @@
+import QtQuick
+import Norvane.Foundation
+import Norvane.Desktop
+
+// The main window's view: closing the window only hides it, the tray follows
+// the server's running state, the theme and title follow the settings.
+Item {
+    id: app
+
+    property var serverBloc
+    property var settingsBloc
+    property var services: AppServices
+
+    property string _lastStatus: ""
+    // Held in a property: this Qt's QML compiler crashes on writes through
+    // the attached Window.window inside functions.
+    readonly property var _window: Window.window
+
+    Binding {
+        target: AppTheme
+        property: "mode"
+        value: app.settingsBloc ? app.settingsBloc.themeMode : "system"
+    }
+
+    Component.onCompleted: {
+        _lastStatus = serverBloc.status;
+        services.setServerRunning(serverBloc.status === "running");
+        _updateTitle();
+    }
+
+    function _updateTitle() {
+        if (_window) _window.title = services.isStandalone() ? "Norvane Desktop - Standalone" : "Norvane Desktop";
+    }
+
+    Connections {
+        target: app.serverBloc
+        function onViewChanged() {
+            const status = app.serverBloc.status;
+            if (status === app._lastStatus) return;
+            app._lastStatus = status;
+            app.services.setServerRunning(status === "running");
+        }
+    }
+    Connections {
+        target: app.settingsBloc
+        function onViewChanged() { app._updateTitle(); }
+    }
+    Connections {
+        target: app._window
+        // The window never really closes: it goes to the tray.
+        function onClosing(close) {
+            close.accepted = false;
+            app.services.stopMonitoring();
+            app._window.hide();
+        }
+        function onActiveChanged() {
+            if (app._window.active && app._window.visible) app.services.startMonitoring();
+        }
+    }
+
+    TrayWrapper {
+        anchors.fill: parent
+        serverBloc: app.serverBloc
+        settingsBloc: app.settingsBloc
+        services: app.services
+    }
+}

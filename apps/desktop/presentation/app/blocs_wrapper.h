@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QPointer>
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
+
+#include "bloc/server/server_bloc.h"
+#include "bloc/settings/settings_bloc.h"
+
+namespace nrvn {
+
+// Provides the two screen states to the views inside it. Each bloc is made
+// from the registered services the first time a view reads it; the settings
+// bloc loads the stored settings right away. The blocs are closed when the
+// wrapper goes.
+class BlocsWrapper : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject* serverBloc READ serverBlocObject CONSTANT)
+    Q_PROPERTY(QObject* settingsBloc READ settingsBlocObject CONSTANT)
+public:
+    explicit BlocsWrapper(QQuickItem* parent = nullptr);
+    ~BlocsWrapper() override;
+
+    ServerBloc* serverBloc();
+    SettingsBloc* settingsBloc();
+    QObject* serverBlocObject() { return serverBloc(); }
+    QObject* settingsBlocObject() { return settingsBloc(); }
+
+private:
+    ServerBloc* m_serverBloc = nullptr;
+    SettingsBloc* m_settingsBloc = nullptr;
+};
+
+}  // namespace nrvn

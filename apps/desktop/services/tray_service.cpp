@@ -1,0 +1,133 @@
+#include "services/tray_service.h"
+
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+#include <QAction>
+#include <QIcon>
+#include <QMenu>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+
+#include "services/logger_service.h"
+
+namespace nrvn {
+
+namespace {
+const QString kTag = QStringLiteral("TrayService");
+
+// Menu texts treat '&' as a mnemonic marker; translated labels must show it.
+QString menuText(QString label) {
+    return label.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+}  // namespace
+
+TrayService::TrayService(LoggerService& logger, QObject* parent) : QObject(parent), m_logger(logger) {}
+
+TrayService::~TrayService() {
+    // The icon points at the menu, so it goes first.
+    delete m_tray;
+    delete m_menu;
+}
+
+QCoro::Task<> TrayService::init() {
+    co_await _initLinuxTray();
+}
+
+QCoro::Task<> TrayService::_initLinuxTray() {
+    QString error;
+    try {
+        m_tray = new QSystemTrayIcon(this);
+        const QPixmap image(QString::fromLatin1(iconPath));
+        if (image.isNull())
+            throw std::runtime_error(std::string("cannot load the tray icon ") + iconPath);
+        m_tray->setIcon(QIcon(image));
+        m_tray->setToolTip(QStringLiteral("Norvane Desktop"));
+        // Built before the availability check so that the menu, its labels and
+        // its actions stay consistent whether or not a tray host is running.
+        co_await _updateMenu();
+        connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger) _publish(TrayAction::openWindow);
+        });
+        if (!QSystemTrayIcon::isSystemTrayAvailable())
+            throw std::runtime_error("no system tray is available on this desktop");
+        m_tray->show();
+        m_logger.log(QStringLiteral("✅ TrayService initialized (Linux)"), kTag, LogLevel::success);
+        co_return;
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    m_logger.log(QStringLiteral("⚠️ Failed to initialize system tray on Linux: %1").arg(error), kTag,
+                 LogLevel::warning);
+}
+
+QCoro::Task<> TrayService::setServerRunning(bool running) {
+    if (running == _isServerRunning) co_return;
+    _isServerRunning = running;
+    co_await _updateMenu();
+}
+
+QCoro::Task<> TrayService::updateLabels(QString open, QString start, QString stop, QString exit) {
+    _openLabel = std::move(open);
+    _startLabel = std::move(start);
+    _stopLabel = std::move(stop);
+    _exitLabel = std::move(exit);
+    co_await _updateMenu();
+}
+
+QCoro::Task<> TrayService::dispose() {
+    if (m_tray) {
+        m_tray->hide();
+        m_tray->deleteLater();
+        m_tray = nullptr;
+    }
+    if (!m_closed) {
+        m_closed = true;
+        emit actionStreamClosed();
+    }
+    co_return;
+}
+
+QMenu* TrayService::menu() const {
+    return m_menu;
+}
+
+QStringList TrayService::menuLabels() const {
+    QStringList labels;
+    if (!m_menu) return labels;
+    for (const QAction* action : m_menu->actions())
+        labels << (action->isSeparator() ? QString() : action->text().replace(QLatin1String("&&"), QLatin1String("&")));
+    return labels;
+}
+
+QCoro::Task<> TrayService::_updateMenu() {
+    co_await _updateLinuxMenu();
+}
+
+QCoro::Task<> TrayService::_updateLinuxMenu() {
+    if (!m_tray) co_return;
+
+    auto* menu = new QMenu;
+    connect(menu->addAction(menuText(_openLabel)), &QAction::triggered, this,
+            [this] { _publish(TrayAction::openWindow); });
+    menu->addSeparator();
+    // The flag is read at the moment of the click, not when the menu was built.
+    connect(menu->addAction(menuText(_isServerRunning ? _stopLabel : _startLabel)), &QAction::triggered, this,
+            [this] { _publish(_isServerRunning ? TrayAction::stopServer : TrayAction::startServer); });
+    menu->addSeparator();
+    connect(menu->addAction(menuText(_exitLabel)), &QAction::triggered, this, [this] { _publish(TrayAction::exit); });
+
+    QMenu* previous = m_menu;
+    m_menu = menu;
+    m_tray->setContextMenu(menu);
+    // The old menu may be the one whose entry is being handled right now.
+    if (previous) previous->deleteLater();
+    emit menuRebuilt();
+}
+
+void TrayService::_publish(TrayAction action) {
+    if (!m_closed) emit actionTriggered(action);
+}
+
+}  // namespace nrvn
