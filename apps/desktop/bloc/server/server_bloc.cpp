@@ -1,6 +1,7 @@
 #include "bloc/server/server_bloc.h"
 
 #include <QDebug>
+#include <QPointer>
 #include <QTimer>
 
 #include <QCoro/QCoroTimer>
@@ -97,8 +98,12 @@ void ServerBloc::add(const ServerEvent& event) {
                event);
 }
 
+// Handlers that wait check afterwards that the bloc still exists: its
+// provider may have closed and deleted it meanwhile.
 QCoro::Task<> ServerBloc::initialNetworkQuery() {
+    const QPointer<ServerBloc> self(this);
     const NetworkInfo info = co_await m_network.getNetworkInfo();
+    if (!self) co_return;
     qDebug().noquote() << QStringLiteral("🔵 Initial network info: IP=%1, MAC=%2")
                               .arg(info.ipAddress.value_or(QStringLiteral("null")),
                                    info.macAddress.value_or(QStringLiteral("null")));
@@ -106,9 +111,10 @@ QCoro::Task<> ServerBloc::initialNetworkQuery() {
 }
 
 QCoro::Task<> ServerBloc::onStartServer() {
+    const QPointer<ServerBloc> self(this);
     m_server.setPort(m_state.port);
     const bool started = co_await m_server.startServer();
-    if (started && !m_autoStart.autoStartEnabled()) co_await m_autoStart.enable();
+    if (self && started && !m_autoStart.autoStartEnabled()) co_await m_autoStart.enable();
 }
 
 QCoro::Task<> ServerBloc::onStopServer() { co_await m_server.stopServer(); }
@@ -129,10 +135,12 @@ void ServerBloc::onNetworkInfoChanged(const OnNetworkInfoChanged& e) {
 }
 
 QCoro::Task<> ServerBloc::onSetPort(int port) {
+    const QPointer<ServerBloc> self(this);
     emitState(m_state.copyWith({.port = port}));
     // An out-of-range port fails here, after the state shows it: the server's
     // port is then left alone.
     co_await m_settings.setPort(port);
+    if (!self) co_return;
     m_server.setPort(port);
     if (m_server.status() == ServerStatus::running) {
         co_await m_server.stopServer();
@@ -140,6 +148,7 @@ QCoro::Task<> ServerBloc::onSetPort(int port) {
         pause.setSingleShot(true);
         pause.start(200);
         co_await pause;
+        if (!self) co_return;
         co_await m_server.startServer();
     }
 }
