@@ -1,11 +1,14 @@
 // norvane-desktop: the window and tray of the Norvane power server.
 #include <exception>
 
+#include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSaveFile>
+#include <QTimer>
 
 #include <QCoro/QCoroTask>
 
@@ -39,6 +42,31 @@ void showView(QQmlEngine& engine, QQuickWindow& window, const QString& path, con
     item->setParent(window.contentItem());
     item->setParentItem(window.contentItem());
     QQmlProperty(item, QStringLiteral("anchors.fill")).write(QVariant::fromValue(window.contentItem()));
+}
+
+// The texts a person sees, one per line, depth first.
+void collectTexts(const QQuickItem* item, QStringList& texts) {
+    if (!item->isVisible()) return;
+    const QVariant text = item->property("text");
+    if (text.isValid() && !text.toString().isEmpty()) texts << text.toString();
+    for (const QQuickItem* child : item->childItems()) collectTexts(child, texts);
+}
+
+// For end-to-end tests: with NORVANE_UI_PROBE set to a file, the window's
+// visible texts are written there twice a second while the window is shown.
+void startUiProbe(QQuickWindow& window) {
+    const QString path = qEnvironmentVariable("NORVANE_UI_PROBE");
+    if (path.isEmpty()) return;
+    auto* timer = new QTimer(&window);
+    QObject::connect(timer, &QTimer::timeout, &window, [&window, path] {
+        QStringList texts;
+        if (window.isVisible()) collectTexts(window.contentItem(), texts);
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) return;
+        file.write((QStringLiteral("visible: %1\n").arg(window.isVisible() ? "true" : "false") + texts.join('\n') + '\n').toUtf8());
+        file.commit();
+    });
+    timer->start(500);
 }
 
 QString errorText(const std::exception_ptr& failure) {
@@ -103,10 +131,9 @@ int main(int argc, char** argv) {
     QQuickWindow window;
     window.setColor(QColor(QStringLiteral("#F6F5F3")));
     WindowManager::setMainWindow(&window);
+    startUiProbe(window);
 
     runUnawaited(startUp(arguments, runtimeArguments, engine, window));
-    const int code = app.exec();
-    // The views go before the services they use.
-    delete window.contentItem();
-    return code;
+    // The window and its views go before the registry's services.
+    return app.exec();
 }

@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# norvane-desktop end to end, under Xvfb, with a temporary HOME and
+# preferences and recording fakes of the power programs first on PATH:
+#   1. a minimized start serves on the stored port with the window hidden; a
+#      phone subscribes over loopback, gets heartbeats and asks for a
+#      shutdown; the login manager's fake records PowerOff; the log line shows
+#      in the window once a second start has brought it up (and exited 0);
+#   2. a normal start shows the window (935 × 515) with the page.
+# usage: e2e_desktop_test.sh NORVANE_DESKTOP SCREEN_SHOT
+set -euo pipefail
+app=$1
+shot=$2
+command -v Xvfb >/dev/null || { echo "Xvfb missing: skipped"; exit 77; }
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; for f in "$work"/*.log; do echo "--- $f" >&2; tail -n 30 "$f" >&2; done; exit 1; }
+
+# A TCP port on which nothing listens now.
+free_port() {
+  local port
+  for _ in $(seq 50); do
+    port=$((20000 + RANDOM % 30000))
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then echo "$port"; return; fi
+  done
+  return 1
+}
+wait_for() {  # seconds, command...
+  local deadline=$((SECONDS + $1)); shift
+  until "$@"; do [ $SECONDS -lt $deadline ] || return 1; sleep 0.2; done
+}
+
+mkdir -p "$work/bin" "$work/home" "$work/config/norvane" "$work/app"
+for program in dbus-send shutdown systemctl pkexec; do
+  printf '#!/bin/sh\necho "%s $*" >> "%s/calls.log"\nexit 0\n' "$program" "$work" > "$work/bin/$program"
+  chmod +x "$work/bin/$program"
+done
+
+display=":$((100 + RANDOM % 800))"
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+wait_for 10 test -e "/tmp/.X11-unix/X${display#:}" || fail "Xvfb did not start"
+
+port=$(free_port)
+cat > "$work/config/norvane/preferences.ini" <<INI
+[General]
+server_port=$port
+migration_popup_shown=true
+INI
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" NORVANE_APP_DIR="$work/app" PATH="$work/bin:$PATH"
+export NORVANE_INSTANCE_PORT=$(free_port) NORVANE_BASE_URL="http://127.0.0.1:9" NORVANE_UI_PROBE="$work/ui.txt"
+export DISPLAY=$display QT_QPA_PLATFORM=xcb NORVANE_DEBUG_LOG=1
+
+# 1. Minimized start.
+NORVANE_MINIMIZED=true "$app" >"$work/app.log" 2>&1 &
+pids+=($!)
+first=$!
+listening() { (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
+wait_for 20 listening || fail "no server on the stored port $port"
+wait_for 5 grep -q '^visible: false' "$work/ui.txt" || fail "the window is not hidden"
+
+exec 3<>"/dev/tcp/127.0.0.1/$port"
+printf 'NRVN:2.2.0:subscribe' >&3
+IFS= read -r -t 5 reply <&3 || fail "no reply to subscribe"
+[ "$reply" = "NRVN:ok" ] || fail "subscribe answered '$reply'"
+IFS= read -r -t 3 beat <&3 || fail "no heartbeat"
+[ "$beat" = "NRVN:heartbeat" ] || fail "heartbeat was '$beat'"
+printf 'NRVN:2.2.0:shutdown' >&3
+got_ok=no
+for _ in 1 2 3 4; do
+  IFS= read -r -t 3 line <&3 || break
+  [ "$line" = "NRVN:ok" ] && { got_ok=yes; break; }
+done
+[ $got_ok = yes ] || fail "shutdown was not answered NRVN:ok"
+wait_for 5 grep -q 'PowerOff' "$work/calls.log" || fail "no PowerOff call to the login manager"
+exec 3>&-
+
+# A second start hands over to the first and exits 0.
+"$app" >"$work/second.log" 2>&1 && second=0 || second=$?
+[ "$second" -eq 0 ] || fail "the second start exited $second"
+kill -0 "$first" 2>/dev/null || fail "the first instance has gone"
+wait_for 5 grep -q '^visible: true' "$work/ui.txt" || fail "SHOW did not bring the window up"
+wait_for 5 grep -q '\[POWER\] SHUTDOWN requested by 127.0.0.1' "$work/ui.txt" \
+  || fail "the log line did not reach the window"
+grep -q 'Stop server' "$work/ui.txt" || fail "the page does not show a running server"
+"$shot" "$work/minimized-then-shown.png" || fail "no screenshot"
+[ -n "${E2E_KEEP_SHOTS:-}" ] && cp "$work/minimized-then-shown.png" "$E2E_KEEP_SHOTS/"
+kill "$first"
+wait "$first" 2>/dev/null || true
+
+# 2. Normal start.
+rm -f "$work/ui.txt"
+port=$(free_port)
+"$app" >"$work/normal.log" 2>&1 &
+pids+=($!)
+wait_for 20 grep -q '^visible: true' "$work/ui.txt" 2>/dev/null || fail "the window did not show"
+wait_for 5 grep -q 'Start server' "$work/ui.txt" || fail "the page is not shown"
+grep -q 'Server log' "$work/ui.txt" || fail "the logs panel is not shown"
+"$shot" "$work/normal.png" || fail "no screenshot"
+[ -n "${E2E_KEEP_SHOTS:-}" ] && cp "$work/normal.png" "$E2E_KEEP_SHOTS/"
+echo "PASS"
