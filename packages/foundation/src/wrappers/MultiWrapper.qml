@@ -3,6 +3,8 @@ import QtQuick
 // Builds `child` inside the views made by `wrappers`: the first wrapper ends
 // up outermost, the child innermost. Each wrapper is a component whose item
 // takes the wrapped view as its child; every level fills the one around it.
+// The wrappers are made first, so that the child finds them complete (the
+// localisation wrapper, say, already serving its translations).
 Item {
     id: root
 
@@ -13,14 +15,13 @@ Item {
     property Item content: null
 
     Component.onCompleted: {
-        let inner = child.createObject(root);
-        content = inner;
-        for (let i = wrappers.length - 1; i >= 0; --i) {
-            const outer = wrappers[i].createObject(root);
-            inner.parent = outer;
-            inner.anchors.fill = outer;
-            inner = outer;
+        let outer = root;
+        for (let i = 0; i < wrappers.length; ++i) {
+            const wrapper = wrappers[i].createObject(outer);
+            wrapper.anchors.fill = outer;
+            outer = wrapper;
         }
-        inner.anchors.fill = root;
+        content = child.createObject(outer);
+        content.anchors.fill = outer;
     }
 }

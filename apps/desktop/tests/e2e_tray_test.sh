@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The tray under a real tray host (trayer) on Xvfb: the icon appears; its menu
+# starts and stops the in-process server with labels in the current language;
+# the exit item shows the window and asks first; "Exit anyway" stops the
+# server and ends the process with exit code 0.
+# usage: e2e_tray_test.sh NORVANE_DESKTOP SCREEN_SHOT
+set -euo pipefail
+app=$1
+shot=$2
+for tool in Xvfb trayer xdotool; do
+  command -v "$tool" >/dev/null || { echo "$tool missing: skipped"; exit 77; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; for f in "$work"/*.log "$work"/ui.txt; do [ -e "$f" ] && { echo "--- $f" >&2; tail -n 25 "$f" >&2; }; done; exit 1; }
+free_port() {
+  local port
+  for _ in $(seq 50); do
+    port=$((20000 + RANDOM % 30000))
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then echo "$port"; return; fi
+  done
+  return 1
+}
+wait_for() {
+  local deadline=$((SECONDS + $1)); shift
+  until "$@"; do [ $SECONDS -lt $deadline ] || return 1; sleep 0.2; done
+}
+
+mkdir -p "$work/bin" "$work/home" "$work/config/norvane" "$work/app"
+for program in dbus-send shutdown systemctl pkexec; do
+  printf '#!/bin/sh\necho "%s $*" >> "%s/calls.log"\nexit 0\n' "$program" "$work" > "$work/bin/$program"
+  chmod +x "$work/bin/$program"
+done
+port=$(free_port)
+printf '[General]\nserver_port=%s\nmigration_popup_shown=true\n' "$port" > "$work/config/norvane/preferences.ini"
+
+display=":$((100 + RANDOM % 800))"
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+wait_for 10 test -e "/tmp/.X11-unix/X${display#:}" || fail "Xvfb did not start"
+export DISPLAY=$display
+trayer --edge top --align right --widthtype request --height 32 --transparent false --tint 0x303030 \
+  >"$work/trayer.log" 2>&1 &
+pids+=($!)
+wait_for 10 sh -c 'xdotool search --class trayer >/dev/null 2>&1' || fail "trayer did not start"
+
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" NORVANE_APP_DIR="$work/app" PATH="$work/bin:$PATH"
+export NORVANE_INSTANCE_PORT=$(free_port) NORVANE_BASE_URL="http://127.0.0.1:9" NORVANE_UI_PROBE="$work/ui.txt"
+export QT_QPA_PLATFORM=xcb NORVANE_DEBUG_LOG=1
+"$app" >"$work/app.log" 2>&1 &
+app_pid=$!
+pids+=($app_pid)
+wait_for 20 grep -q 'TrayService initialized' "$work/app.log" || fail "no tray icon"
+wait_for 10 grep -q 'Start server' "$work/ui.txt" || fail "the window did not show"
+"$shot" "$work/tray.png"
+[ -n "${E2E_KEEP_SHOTS:-}" ] && cp "$work/tray.png" "$E2E_KEEP_SHOTS/"
+
+# The icon sits in trayer's window; its menu opens on a right click and is
+# driven with the keyboard (separators are skipped).
+tray_window=$(xdotool search --onlyvisible --class trayer | tail -n 1)
+eval "$(xdotool getwindowgeometry --shell "$tray_window")"
+icon_x=$((X + WIDTH / 2))
+icon_y=$((Y + HEIGHT / 2))
+choose() {  # how many times Down, then Return
+  xdotool mousemove "$icon_x" "$icon_y" click 3
+  sleep 0.7
+  for _ in $(seq "$1"); do xdotool key Down; sleep 0.1; done
+  xdotool key Return
+}
+listening() { (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
+not_listening() { ! listening; }
+
+choose 2  # Start server
+wait_for 10 listening || fail "the menu did not start the server"
+wait_for 5 grep -q 'Stop server' "$work/ui.txt" || fail "the page does not show the running server"
+choose 2  # now Stop server
+wait_for 10 not_listening || fail "the menu did not stop the server"
+choose 2  # Start again, then exit
+wait_for 10 listening || fail "the menu did not start the server again"
+
+choose 3  # Exit: the window shows and asks
+wait_for 5 grep -q 'Exit anyway' "$work/ui.txt" || fail "no exit confirmation"
+"$shot" "$work/exit-dialog.png"
+[ -n "${E2E_KEEP_SHOTS:-}" ] && cp "$work/exit-dialog.png" "$E2E_KEEP_SHOTS/"
+kill -0 "$app_pid" || fail "the application ended before the answer"
+# "Exit anyway" is the second button: Tab reaches the first, then the second.
+xdotool key Tab
+sleep 0.2
+xdotool key Tab
+sleep 0.2
+xdotool key space
+wait_for 10 sh -c "! kill -0 $app_pid 2>/dev/null" || fail "the application did not end"
+wait "$app_pid" && code=0 || code=$?
+[ "$code" -eq 0 ] || fail "the application ended with $code"
+not_listening || fail "the server outlived the application"
+echo "PASS"
