@@ -1,10 +1,7 @@
 // norvane-desktop: the window and tray of the Norvane power server.
 #include <exception>
 
-#include <QFile>
-#include <QQmlComponent>
 #include <QQmlEngine>
-#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSaveFile>
@@ -15,6 +12,7 @@
 #include "core/bootstrap.h"
 #include "core/error/error_handler.h"
 #include "core/error/unawaited.h"
+#include "core/view_loader.h"
 #include "core/window_manager.h"
 #include "di/service_locator.h"
 #include "presentation/qml_plugins.h"
@@ -23,26 +21,6 @@
 using namespace nrvn;
 
 namespace {
-
-constexpr auto kModule = "qrc:/qt/qml/Norvane/Desktop/";
-
-// Puts a view into the window, filling it. A view that fails to load is
-// reported and replaced by ErrorWidgetScreen.
-void showView(QQmlEngine& engine, QQuickWindow& window, const QString& path, const QVariantMap& properties = {}) {
-    QQmlComponent component(&engine, QUrl(QLatin1String(kModule) + path));
-    QObject* view = component.createWithInitialProperties(properties);
-    if (!view) {
-        const QString error = component.errorString().trimmed();
-        ErrorHandler::instance().handleError(error);
-        QQmlComponent fallback(&engine, QUrl(QLatin1String(kModule) + "core/error/ErrorWidgetScreen.qml"));
-        view = fallback.createWithInitialProperties({{"details", error}});
-        if (!view) return;
-    }
-    auto* item = qobject_cast<QQuickItem*>(view);
-    item->setParent(window.contentItem());
-    item->setParentItem(window.contentItem());
-    QQmlProperty(item, QStringLiteral("anchors.fill")).write(QVariant::fromValue(window.contentItem()));
-}
 
 // The texts a person sees, one per line, depth first.
 void collectTexts(const QQuickItem* item, QStringList& texts) {
@@ -126,6 +104,8 @@ int main(int argc, char** argv) {
 
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // Qt.exit() in a view (the fallback view's "Quit") ends the process.
+    QObject::connect(&engine, &QQmlEngine::exit, &app, &QCoreApplication::exit, Qt::QueuedConnection);
     ErrorHandler::instance().watch(engine);
 
     QQuickWindow window;
