@@ -12,7 +12,9 @@ PACKAGES=(
   qt6-base-dev qt6-declarative-dev qcoro-qt6-dev libgl-dev qt6-qpa-plugins
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qtquick-shapes
-  desktop-file-utils libglib2.0-bin systemd xvfb xauth trayer xdotool
+  desktop-file-utils libglib2.0-bin systemd xvfb xauth trayer xdotool libx11-dev
+  # Debian packages (scripts/package.sh): dpkg-shlibdeps
+  dpkg-dev
   # fonts for emoji in log lines, Devanagari (Hindi) and Chinese
   fonts-noto-color-emoji fonts-lohit-deva fonts-wqy-microhei
   # tests, benchmarks and fuzzing

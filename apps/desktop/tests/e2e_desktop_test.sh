@@ -5,11 +5,14 @@
 #      phone subscribes over loopback, gets heartbeats and asks for a
 #      shutdown; the login manager's fake records PowerOff; the log line shows
 #      in the window once a second start has brought it up (and exited 0);
-#   2. a normal start shows the window (935 × 515) with the page.
-# usage: e2e_desktop_test.sh NORVANE_DESKTOP SCREEN_SHOT
+#   2. a normal start shows the window with the page; closing it (as the
+#      window manager's close button does) only hides it: the application goes
+#      on, and another start brings the window back.
+# usage: e2e_desktop_test.sh NORVANE_DESKTOP SCREEN_SHOT CLOSE_WINDOW
 set -euo pipefail
 app=$1
 shot=$2
+close_window=$3
 command -v Xvfb >/dev/null || { echo "Xvfb missing: skipped"; exit 77; }
 
 work=$(mktemp -d)
@@ -96,12 +99,18 @@ wait "$first" 2>/dev/null || true
 
 # 2. Normal start.
 rm -f "$work/ui.txt"
-port=$(free_port)
 "$app" >"$work/normal.log" 2>&1 &
-pids+=($!)
+normal=$!
+pids+=($normal)
 wait_for 20 grep -q '^visible: true' "$work/ui.txt" 2>/dev/null || fail "the window did not show"
 wait_for 5 grep -q 'Start server' "$work/ui.txt" || fail "the page is not shown"
 grep -q 'Server log' "$work/ui.txt" || fail "the logs panel is not shown"
 "$shot" "$work/normal.png" || fail "no screenshot"
 [ -n "${E2E_KEEP_SHOTS:-}" ] && cp "$work/normal.png" "$E2E_KEEP_SHOTS/"
+"$close_window" "Norvane Desktop" || fail "could not ask the window to close"
+wait_for 5 grep -q '^visible: false' "$work/ui.txt" || fail "closing did not hide the window"
+sleep 1
+kill -0 "$normal" 2>/dev/null || fail "closing the window ended the application"
+"$app" >"$work/third.log" 2>&1 || fail "the third start did not exit 0"
+wait_for 5 grep -q '^visible: true' "$work/ui.txt" || fail "SHOW did not bring the closed window back"
 echo "PASS"
