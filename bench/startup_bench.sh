@@ -2,7 +2,9 @@
 # norvane-desktop's start-up and idle cost, against the least Qt Quick
 # program that opens one window of the same size (minimal_window), in the
 # same run, under Xvfb:
-#   - start-up: from exec to the window being shown (mapped), median of ROUNDS;
+#   - start-up: from exec to the first frame: for norvane-desktop the first
+#     frame that shows its page (its UI probe file names "Start server"), for
+#     the minimal program its window being shown; median of ROUNDS;
 #   - memory: VmRSS 3 s after start;
 #   - idle in the tray: a minimized start (embedded server running, window
 #     hidden), then CPU time and wake-ups (context switches) over IDLE_SECONDS.
@@ -38,13 +40,20 @@ export NORVANE_APP_DIR="$work/app" PATH="$work/bin:$PATH" NORVANE_BASE_URL="http
 export NORVANE_INSTANCE_PORT=$((20000 + RANDOM % 30000))
 
 now_ms() { date +%s%3N; }
-# Milliseconds from exec to a shown window titled $2; leaves the RSS after 3 s in $work/rss.
+page_drawn() { grep -q 'Start server' "$work/ui.txt" 2>/dev/null; }
+# Milliseconds from exec to a shown window titled $2 (and, for the
+# application, its drawn page); leaves the RSS after 3 s in $work/rss.
 measure() {
   local program=$1 title=$2 start pid shown
+  rm -f "$work/ui.txt"
   start=$(now_ms)
-  "$program" >/dev/null 2>&1 &
+  NORVANE_UI_PROBE="$work/ui.txt" "$program" >/dev/null 2>&1 &
   pid=$!
-  xdotool search --sync --onlyvisible --name "$title" >/dev/null
+  if [ "$program" = "$app" ]; then
+    until page_drawn; do sleep 0.01; done
+  else
+    xdotool search --sync --onlyvisible --name "$title" >/dev/null
+  fi
   shown=$(now_ms)
   sleep 3
   awk '/VmRSS/ {print $2}' "/proc/$pid/status" > "$work/rss"
@@ -59,7 +68,7 @@ for _ in $(seq "$ROUNDS"); do
 done
 m_time=$(cut -d' ' -f1 "$work/minimal.txt" | median); m_rss=$(cut -d' ' -f2 "$work/minimal.txt" | median)
 a_time=$(cut -d' ' -f1 "$work/app.txt" | median); a_rss=$(cut -d' ' -f2 "$work/app.txt" | median)
-echo "start-up to a shown window, median of $ROUNDS: norvane-desktop ${a_time} ms, minimal ${m_time} ms" \
+echo "start-up to the first frame, median of $ROUNDS: norvane-desktop ${a_time} ms (its page drawn), minimal ${m_time} ms (shown)" \
      "($(awk "BEGIN {printf \"%.2f\", $a_time / $m_time}")×; target ≤ 2×)"
 echo "  all rounds (ms, KB): app: $(tr '\n' ';' < "$work/app.txt") minimal: $(tr '\n' ';' < "$work/minimal.txt")"
 echo "VmRSS 3 s after start, median: norvane-desktop ${a_rss} KB, minimal ${m_rss} KB" \

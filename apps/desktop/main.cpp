@@ -30,21 +30,29 @@ void collectTexts(const QQuickItem* item, QStringList& texts) {
     for (const QQuickItem* child : item->childItems()) collectTexts(child, texts);
 }
 
-// For end-to-end tests: with NORVANE_UI_PROBE set to a file, the window's
-// visible texts are written there twice a second while the window is shown.
+// For end-to-end tests and benchmarks: with NORVANE_UI_PROBE set to a file,
+// the window's visible texts are written there twice a second, and after the
+// first frames (so that a reader sees the first drawn page at once).
 void startUiProbe(QQuickWindow& window) {
     const QString path = qEnvironmentVariable("NORVANE_UI_PROBE");
     if (path.isEmpty()) return;
-    auto* timer = new QTimer(&window);
-    QObject::connect(timer, &QTimer::timeout, &window, [&window, path] {
+    const auto write = [&window, path] {
         QStringList texts;
         if (window.isVisible()) collectTexts(window.contentItem(), texts);
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly)) return;
-        file.write((QStringLiteral("visible: %1\n").arg(window.isVisible() ? "true" : "false") + texts.join('\n') + '\n').toUtf8());
+        file.write((QStringLiteral("visible: %1\n").arg(window.isVisible() ? "true" : "false") + texts.join('\n') + '\n')
+                       .toUtf8());
         file.commit();
-    });
+    };
+    auto* timer = new QTimer(&window);
+    QObject::connect(timer, &QTimer::timeout, &window, write);
     timer->start(500);
+    auto* frames = new int(0);
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [write, frames] {
+        if (++*frames <= 10) write();
+    });
+    QObject::connect(&window, &QObject::destroyed, [frames] { delete frames; });
 }
 
 QString errorText(const std::exception_ptr& failure) {

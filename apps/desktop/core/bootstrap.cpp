@@ -9,6 +9,7 @@
 #include <QTcpSocket>
 
 #include <QCoro/QCoroAbstractSocket>
+#include <QCoro/QCoroSignal>
 
 #include "core/app_mode_service.h"
 #include "core/di/locator.h"
@@ -36,6 +37,20 @@ QString listText(const QStringList& items) {
 template <class T>
 T& service() {
     return ServiceLocator::instance().get<T>();
+}
+
+// Connected within the time limit. A refused connection answers at once (the
+// library's wait would sit out the whole limit).
+QCoro::Task<bool> connectWithin(QTcpSocket& socket, quint16 port, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    while (socket.state() != QAbstractSocket::ConnectedState) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || socket.state() == QAbstractSocket::UnconnectedState) co_return false;
+        const auto state = co_await qCoro(&socket, &QAbstractSocket::stateChanged, left);
+        if (!state) co_return false;
+    }
+    co_return true;
 }
 
 }  // namespace
@@ -78,8 +93,7 @@ QCoro::Task<bool> Bootstrap::init(QStringList arguments, QStringList runtimeArgu
 
 QCoro::Task<bool> Bootstrap::_ensureSingleInstance() {
     QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, _instancePort());
-    const bool connected = co_await qCoro(socket).waitForConnected(std::chrono::milliseconds(500));
+    const bool connected = co_await connectWithin(socket, _instancePort(), std::chrono::milliseconds(500));
     if (connected) {
         socket.write("SHOW");
         socket.flush();
