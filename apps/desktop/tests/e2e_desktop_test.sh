@@ -13,58 +13,14 @@ set -euo pipefail
 app=$1
 shot=$2
 close_window=$3
-command -v Xvfb >/dev/null || { echo "Xvfb missing: skipped"; exit 77; }
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; for f in "$work"/*.log; do echo "--- $f" >&2; tail -n 30 "$f" >&2; done; exit 1; }
-
-# A TCP port on which nothing listens now.
-free_port() {
-  local port
-  for _ in $(seq 50); do
-    port=$((20000 + RANDOM % 30000))
-    if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then echo "$port"; return; fi
-  done
-  return 1
-}
-wait_for() {  # seconds, command...
-  local deadline=$((SECONDS + $1)); shift
-  until "$@"; do [ $SECONDS -lt $deadline ] || return 1; sleep 0.2; done
-}
-
-mkdir -p "$work/bin" "$work/home" "$work/config/norvane" "$work/app"
-for program in dbus-send shutdown systemctl pkexec; do
-  printf '#!/bin/sh\necho "%s $*" >> "%s/calls.log"\nexit 0\n' "$program" "$work" > "$work/bin/$program"
-  chmod +x "$work/bin/$program"
-done
-
-display=":$((100 + RANDOM % 800))"
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-wait_for 10 test -e "/tmp/.X11-unix/X${display#:}" || fail "Xvfb did not start"
-
-port=$(free_port)
-cat > "$work/config/norvane/preferences.ini" <<INI
-[General]
-server_port=$port
-migration_popup_shown=true
-INI
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" NORVANE_APP_DIR="$work/app" PATH="$work/bin:$PATH"
-export NORVANE_INSTANCE_PORT=$(free_port) NORVANE_BASE_URL="http://127.0.0.1:9" NORVANE_UI_PROBE="$work/ui.txt"
-export DISPLAY=$display QT_QPA_PLATFORM=xcb NORVANE_DEBUG_LOG=1
+source "$(dirname "$0")/e2e_common.sh"
+e2e_setup
+e2e_environment
 
 # 1. Minimized start.
 NORVANE_MINIMIZED=true "$app" >"$work/app.log" 2>&1 &
 pids+=($!)
 first=$!
-listening() { (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
 wait_for 20 listening || fail "no server on the stored port $port"
 wait_for 5 grep -q '^visible: false' "$work/ui.txt" || fail "the window is not hidden"
 

@@ -10,32 +10,8 @@
 set -euo pipefail
 app=$1
 server=$2
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null || { echo "$tool missing: skipped"; exit 77; }
-done
+source "$(dirname "$0")/e2e_common.sh"
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in $(server_pids); do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; for f in "$work"/*.log "$work/ui.txt" "$work/home/.norvane/Norvane Server.log"; do [ -e "$f" ] && { echo "--- $f" >&2; tail -n 25 "$f" >&2; }; done; exit 1; }
-free_port() {
-  local port
-  for _ in $(seq 50); do
-    port=$((20000 + RANDOM % 30000))
-    if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then echo "$port"; return; fi
-  done
-  return 1
-}
-wait_for() {
-  local deadline=$((SECONDS + $1)); shift
-  until "$@"; do [ $SECONDS -lt $deadline ] || return 1; sleep 0.2; done
-}
 # This test's nrvn-server processes: the application directory's binary.
 server_pids() {
   local p
@@ -45,13 +21,10 @@ server_pids() {
   done
 }
 
-mkdir -p "$work/bin" "$work/home" "$work/config/norvane" "$work/app" "$work/units"
+e2e_setup xdotool
+e2e_extra_cleanup() { for pid in $(server_pids); do kill "$pid" 2>/dev/null || true; done; }
 cp "$server" "$work/app/nrvn-server"
 touch "$work/app/standalone.mode"
-for program in dbus-send shutdown systemctl pkexec; do
-  printf '#!/bin/sh\necho "%s $*" >> "%s/calls.log"\nexit 0\n' "$program" "$work" > "$work/bin/$program"
-  chmod +x "$work/bin/$program"
-done
 cat > "$work/bin/pgrep" <<PGREP
 #!/bin/bash
 # Only this test's servers count.
@@ -64,22 +37,11 @@ exit \$found
 PGREP
 chmod +x "$work/bin/pgrep"
 
-port=$(free_port)
-printf '[General]\nserver_port=%s\nmigration_popup_shown=true\n' "$port" > "$work/config/norvane/preferences.ini"
-display=":$((100 + RANDOM % 800))"
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-wait_for 10 test -e "/tmp/.X11-unix/X${display#:}" || fail "Xvfb did not start"
-
-export DISPLAY=$display QT_QPA_PLATFORM=xcb HOME="$work/home" XDG_CONFIG_HOME="$work/config"
-export NORVANE_APP_DIR="$work/app" NORVANE_SYSTEMD_UNIT_DIR="$work/units" PATH="$work/bin:$PATH"
-export NORVANE_INSTANCE_PORT=$(free_port) NORVANE_BASE_URL="http://127.0.0.1:9" NORVANE_UI_PROBE="$work/ui.txt"
-export NORVANE_DEBUG_LOG=1
+e2e_environment
 
 NORVANE_MINIMIZED=true "$app" >"$work/app.log" 2>&1 &
 app_pid=$!
 pids+=($app_pid)
-listening() { (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
 wait_for 20 listening || fail "nrvn-server is not serving on the stored port $port"
 [ -n "$(server_pids)" ] || fail "the server on the port is not this test's nrvn-server"
 grep -q "\"port\": *$port" "$work/home/.norvane/server_config.json" || fail "the configuration was not written"

@@ -7,53 +7,14 @@
 set -euo pipefail
 app=$1
 shot=$2
-for tool in Xvfb trayer xdotool; do
-  command -v "$tool" >/dev/null || { echo "$tool missing: skipped"; exit 77; }
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; for f in "$work"/*.log "$work"/ui.txt; do [ -e "$f" ] && { echo "--- $f" >&2; tail -n 25 "$f" >&2; }; done; exit 1; }
-free_port() {
-  local port
-  for _ in $(seq 50); do
-    port=$((20000 + RANDOM % 30000))
-    if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then echo "$port"; return; fi
-  done
-  return 1
-}
-wait_for() {
-  local deadline=$((SECONDS + $1)); shift
-  until "$@"; do [ $SECONDS -lt $deadline ] || return 1; sleep 0.2; done
-}
-
-mkdir -p "$work/bin" "$work/home" "$work/config/norvane" "$work/app"
-for program in dbus-send shutdown systemctl pkexec; do
-  printf '#!/bin/sh\necho "%s $*" >> "%s/calls.log"\nexit 0\n' "$program" "$work" > "$work/bin/$program"
-  chmod +x "$work/bin/$program"
-done
-port=$(free_port)
-printf '[General]\nserver_port=%s\nmigration_popup_shown=true\n' "$port" > "$work/config/norvane/preferences.ini"
-
-display=":$((100 + RANDOM % 800))"
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-wait_for 10 test -e "/tmp/.X11-unix/X${display#:}" || fail "Xvfb did not start"
-export DISPLAY=$display
+source "$(dirname "$0")/e2e_common.sh"
+e2e_setup trayer xdotool
 trayer --edge top --align right --widthtype request --height 32 --transparent false --tint 0x303030 \
   >"$work/trayer.log" 2>&1 &
 pids+=($!)
 wait_for 10 sh -c 'xdotool search --class trayer >/dev/null 2>&1' || fail "trayer did not start"
 
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" NORVANE_APP_DIR="$work/app" PATH="$work/bin:$PATH"
-export NORVANE_INSTANCE_PORT=$(free_port) NORVANE_BASE_URL="http://127.0.0.1:9" NORVANE_UI_PROBE="$work/ui.txt"
-export QT_QPA_PLATFORM=xcb NORVANE_DEBUG_LOG=1
+e2e_environment
 "$app" >"$work/app.log" 2>&1 &
 app_pid=$!
 pids+=($app_pid)
@@ -74,8 +35,6 @@ choose() {  # how many times Down, then Return
   for _ in $(seq "$1"); do xdotool key Down; sleep 0.1; done
   xdotool key Return
 }
-listening() { (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
-not_listening() { ! listening; }
 
 choose 2  # Start server
 wait_for 10 listening || fail "the menu did not start the server"
