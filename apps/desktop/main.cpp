@@ -48,11 +48,9 @@ void startUiProbe(QQuickWindow& window) {
     auto* timer = new QTimer(&window);
     QObject::connect(timer, &QTimer::timeout, &window, write);
     timer->start(500);
-    auto* frames = new int(0);
-    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [write, frames] {
-        if (++*frames <= 10) write();
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [write, frames = 0]() mutable {
+        if (++frames <= 10) write();
     });
-    QObject::connect(&window, &QObject::destroyed, [frames] { delete frames; });
 }
 
 QString errorText(const std::exception_ptr& failure) {

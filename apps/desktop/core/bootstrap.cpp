@@ -15,6 +15,7 @@
 #include "core/di/locator.h"
 #include "core/window_manager.h"
 #include "di/foundation_module.h"
+#include "di/service_locator.h"
 #include "services/settings_service.h"
 #include "services/startup_service.h"
 #include "services/tcp_server_service.h"
@@ -32,11 +33,6 @@ void printLine(const QString& line) {
 
 QString listText(const QStringList& items) {
     return QLatin1Char('[') + items.join(QStringLiteral(", ")) + QLatin1Char(']');
-}
-
-template <class T>
-T& service() {
-    return ServiceLocator::instance().get<T>();
 }
 
 // Connected within the time limit. A refused connection answers at once (the
@@ -87,7 +83,7 @@ QCoro::Task<bool> Bootstrap::init(QStringList arguments, QStringList runtimeArgu
     }
     if (!failure.isNull()) printLine(QStringLiteral("⚠️ StartupService partially failed: %1").arg(failure));
 
-    if (service<AppModeService>().isStandalone()) window.setTitle(QStringLiteral("Norvane Desktop - Standalone"));
+    if (locate<AppModeService>().isStandalone()) window.setTitle(QStringLiteral("Norvane Desktop - Standalone"));
     co_return true;
 }
 
@@ -139,15 +135,15 @@ bool Bootstrap::_checkStartMinimized(const QStringList& arguments, const QString
 QCoro::Task<> Bootstrap::handleStartupBehavior(QQuickWindow& window) {
     if (!startMinimized) co_return;
     printLine(QStringLiteral("🚀 Starting minimized..."));
-    AppModeService& mode = service<AppModeService>();
-    TcpServerService& server = service<TcpServerService>();
+    AppModeService& mode = locate<AppModeService>();
+    TcpServerService& server = locate<TcpServerService>();
     if (!mode.isStandalone()) {
-        server.setPort(service<SettingsService>().port());
+        server.setPort(locate<SettingsService>().port());
         const bool started = co_await server.startServer();
-        if (started) co_await service<TrayService>().setServerRunning(true);
+        if (started) co_await locate<TrayService>().setServerRunning(true);
     } else {
         const bool started = co_await server.startServer();
-        co_await service<TrayService>().setServerRunning(started);
+        co_await locate<TrayService>().setServerRunning(started);
     }
     window.hide();
 }

@@ -25,18 +25,13 @@
 namespace nrvn {
 namespace {
 
-template <class T>
-T& service() {
-    return ServiceLocator::instance().get<T>();
-}
-
 QCoro::Task<QVariant> openDocsIn(QString languageCode) {
-    co_await service<DocsService>().openDocs(languageCode);
+    co_await locate<DocsService>().openDocs(languageCode);
     co_return QVariant();
 }
 
 QCoro::Task<QVariant> changeGuiAutoStart(bool enabled) {
-    AutoStartService& autoStart = service<AutoStartService>();
+    AutoStartService& autoStart = locate<AutoStartService>();
     if (enabled)
         co_await autoStart.enableGuiAutoStart();
     else
@@ -45,7 +40,7 @@ QCoro::Task<QVariant> changeGuiAutoStart(bool enabled) {
 }
 
 QCoro::Task<QVariant> checkUpdates() {
-    UpdateService& updates = service<UpdateService>();
+    UpdateService& updates = locate<UpdateService>();
     const std::optional<UpdateInfo> info = co_await updates.checkForUpdates();
     const bool newer = info && info->hasUpdate();
     co_return QVariant(QVariantMap{
@@ -56,13 +51,13 @@ QCoro::Task<QVariant> checkUpdates() {
 }
 
 QCoro::Task<> quit() {
-    if (!service<AppModeService>().isStandalone()) co_await service<TcpServerService>().stopServer();
-    co_await service<TrayService>().dispose();
+    if (!locate<AppModeService>().isStandalone()) co_await locate<TcpServerService>().stopServer();
+    co_await locate<TrayService>().dispose();
     QCoreApplication::exit(0);
 }
 
 QCoro::Task<QVariant> storeMigrationFlag() {
-    co_await service<SettingsService>().setMigrationPopupShown();
+    co_await locate<SettingsService>().setMigrationPopupShown();
     co_return QVariant();
 }
 
@@ -73,7 +68,7 @@ AppServices::AppServices(QObject* parent) : QObject(parent) {
     static const bool registered = (QCoro::Qml::registerTypes(), true);
     Q_UNUSED(registered);
     if (ServiceLocator::instance().isRegistered<TrayService>()) {
-        connect(&service<TrayService>(), &TrayService::actionTriggered, this,
+        connect(&locate<TrayService>(), &TrayService::actionTriggered, this,
                 [this](TrayAction action) { emit trayAction(nameOf(action)); });
     }
 }
@@ -88,11 +83,11 @@ QCoro::QmlTask AppServices::openDocs(QObject* context) {
 }
 
 bool AppServices::isStandalone() const {
-    return service<AppModeService>().isStandalone();
+    return locate<AppModeService>().isStandalone();
 }
 
 bool AppServices::guiAutoStartEnabled() const {
-    return service<AutoStartService>().guiAutoStartEnabled();
+    return locate<AutoStartService>().guiAutoStartEnabled();
 }
 
 QCoro::QmlTask AppServices::setGuiAutoStart(bool enabled) {
@@ -100,7 +95,7 @@ QCoro::QmlTask AppServices::setGuiAutoStart(bool enabled) {
 }
 
 void AppServices::setThemeMode(const QString& mode) {
-    runUnawaited([](ThemeMode m) -> QCoro::Task<> { co_await service<ThemeService>().setThemeMode(m); }(
+    runUnawaited([](ThemeMode m) -> QCoro::Task<> { co_await locate<ThemeService>().setThemeMode(m); }(
         themeModeFromString(mode)));
 }
 
@@ -131,20 +126,20 @@ void AppServices::openIfPossible(const QString& address) {
 namespace nrvn {
 
 void AppServices::setServerRunning(bool running) {
-    runUnawaited(service<TrayService>().setServerRunning(running));
+    runUnawaited(locate<TrayService>().setServerRunning(running));
 }
 
 void AppServices::updateTrayLabels(const QString& open, const QString& start, const QString& stop,
                                    const QString& exit) {
-    runUnawaited(service<TrayService>().updateLabels(open, start, stop, exit));
+    runUnawaited(locate<TrayService>().updateLabels(open, start, stop, exit));
 }
 
 void AppServices::startMonitoring() {
-    service<NetworkInfoService>().startMonitoring();
+    locate<NetworkInfoService>().startMonitoring();
 }
 
 void AppServices::stopMonitoring() {
-    service<NetworkInfoService>().stopMonitoring();
+    locate<NetworkInfoService>().stopMonitoring();
 }
 
 void AppServices::showWindow(QQuickWindow* window) {
@@ -157,11 +152,11 @@ QCoro::QmlTask AppServices::quitApplication() {
 }
 
 QString AppServices::translationLoadError() const {
-    return service<LocalizationService>().loadErrorText();
+    return locate<LocalizationService>().loadErrorText();
 }
 
 bool AppServices::migrationPopupShown() const {
-    return service<SettingsService>().migrationPopupShown();
+    return locate<SettingsService>().migrationPopupShown();
 }
 
 QCoro::QmlTask AppServices::setMigrationPopupShown() {

@@ -23,26 +23,21 @@ namespace {
 
 constexpr auto kTag = "StartupService";
 
-template <class T>
-T& service() {
-    return ServiceLocator::instance().get<T>();
-}
-
 // One step: look the service up and await its init.
 template <class T>
 std::function<QCoro::Task<>()> initOf() {
-    return []() -> QCoro::Task<> { co_await service<T>().init(); };
+    return []() -> QCoro::Task<> { co_await locate<T>().init(); };
 }
 
 QCoro::Task<> initRemoteConfigAndGuides() {
-    co_await service<RemoteConfigService>().init();
-    co_await service<GuidesService>().init();
+    co_await locate<RemoteConfigService>().init();
+    co_await locate<GuidesService>().init();
 }
 
 }  // namespace
 
 QCoro::Task<> StartupService::init() {
-    LoggerService& logger = service<LoggerService>();
+    LoggerService& logger = locate<LoggerService>();
     co_await logger.init();
     logger.log(QStringLiteral("🚀 Initializing services..."), kTag, LogLevel::info);
 

@@ -12,11 +12,6 @@
 namespace nrvn {
 namespace {
 
-template <class T>
-T& service() {
-    return ServiceLocator::instance().get<T>();
-}
-
 QCoro::Task<> closeAndDelete(ServerBloc* bloc) {
     co_await bloc->close();
     delete bloc;
@@ -36,9 +31,9 @@ BlocsWrapper::~BlocsWrapper() {
 
 ServerBloc* BlocsWrapper::serverBloc() {
     if (!m_serverBloc) {
-        SettingsService& settings = service<SettingsService>();
-        m_serverBloc = new ServerBloc(service<TcpServerService>(), service<NetworkInfoService>(),
-                                      service<AutoStartService>(), settings, settings.port(),
+        SettingsService& settings = locate<SettingsService>();
+        m_serverBloc = new ServerBloc(locate<TcpServerService>(), locate<NetworkInfoService>(),
+                                      locate<AutoStartService>(), settings, settings.port(),
                                       Bootstrap::startMinimized, this);
     }
     return m_serverBloc;
@@ -46,7 +41,7 @@ ServerBloc* BlocsWrapper::serverBloc() {
 
 SettingsBloc* BlocsWrapper::settingsBloc() {
     if (!m_settingsBloc) {
-        m_settingsBloc = new SettingsBloc(service<SettingsService>(), service<ThemeService>(), this);
+        m_settingsBloc = new SettingsBloc(locate<SettingsService>(), locate<ThemeService>(), this);
         m_settingsBloc->add(OnLoadSettings{});
     }
     return m_settingsBloc;
