@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
 #include <QPixmap>
@@ -50,9 +51,14 @@ QCoro::Task<> TrayService::_initLinuxTray() {
         connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
             if (reason == QSystemTrayIcon::Trigger) _publish(TrayAction::openWindow);
         });
-        if (!QSystemTrayIcon::isSystemTrayAvailable())
-            throw std::runtime_error("no system tray is available on this desktop");
+        // Shown whether or not a tray host runs now: at login the panel often
+        // starts after us, and the toolkit docks a shown icon as soon as a host
+        // takes the tray (and again when the host is replaced).
         m_tray->show();
+        if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+            _watchForTrayHost();
+            throw std::runtime_error("no system tray is available on this desktop");
+        }
         m_logger.log(QStringLiteral("✅ TrayService initialized (Linux)"), kTag, LogLevel::success);
         co_return;
     } catch (const std::exception& e) {
@@ -60,6 +66,22 @@ QCoro::Task<> TrayService::_initLinuxTray() {
     }
     m_logger.log(QStringLiteral("⚠️ Failed to initialize system tray on Linux: %1").arg(error), kTag,
                  LogLevel::warning);
+}
+
+void TrayService::_watchForTrayHost() {
+    // The X11 platform announces a new tray host with this signal of its
+    // native interface (a QObject whose class is not public; the toolkit's
+    // own tray code listens to it by name). Other platforms have no such
+    // signal, and the icon then simply stays where the toolkit put it.
+    auto* native = reinterpret_cast<QObject*>(QGuiApplication::platformNativeInterface());
+    if (native && native->metaObject()->indexOfSignal("systemTrayWindowChanged(QScreen*)") >= 0)
+        connect(native, SIGNAL(systemTrayWindowChanged(QScreen*)), this, SLOT(_onTrayHostChanged()));
+}
+
+void TrayService::_onTrayHostChanged() {
+    if (!m_tray || !QSystemTrayIcon::isSystemTrayAvailable()) return;
+    disconnect(reinterpret_cast<QObject*>(QGuiApplication::platformNativeInterface()), nullptr, this, nullptr);
+    m_logger.log(QStringLiteral("✅ System tray appeared: the tray icon is shown"), kTag, LogLevel::info);
 }
 
 QCoro::Task<> TrayService::setServerRunning(bool running) {

@@ -47,8 +47,13 @@ signals:
     void actionStreamClosed();
     void menuRebuilt();
 
+private slots:
+    void _onTrayHostChanged();
+
 private:
     QCoro::Task<> _initLinuxTray();
+    // Logs, once, when a tray host shows up after a start without one.
+    void _watchForTrayHost();
     QCoro::Task<> _updateMenu();
     QCoro::Task<> _updateLinuxMenu();
     void _publish(TrayAction action);

@@ -3,6 +3,10 @@
 # pointed into the tree, and small helpers. Tools missing → exit 77 (skipped).
 #   e2e_setup TOOL...      checks the tools, makes $work, fakes, $port, Xvfb
 #   e2e_environment        exports HOME, XDG_CONFIG_HOME, PATH, ... for the app
+#   start_tray_host        starts trayer and waits until it owns the tray
+#   wait_tray_icon PID     waits for PID's icon in the tray host
+#   tray_choose PID N      opens the icon's menu and picks the entry N down
+# The tray helpers need $xtool (the x_tool program).
 
 work=$(mktemp -d)
 pids=()
@@ -65,4 +69,35 @@ e2e_environment() {
   NORVANE_INSTANCE_PORT=$(free_port)
   export NORVANE_INSTANCE_PORT NORVANE_BASE_URL="http://127.0.0.1:9" NORVANE_UI_PROBE="$work/ui.txt"
   export QT_QPA_PLATFORM=xcb NORVANE_DEBUG_LOG=1
+}
+
+start_tray_host() {
+  trayer --edge top --align right --widthtype request --height 32 --transparent false --tint 0x303030 \
+    >>"$work/trayer.log" 2>&1 &
+  tray_host=$!
+  pids+=($tray_host)
+  # Its window shows before it takes the tray selection; applications look
+  # for the selection.
+  wait_for 10 "$xtool" tray-owner || fail "the tray host did not take the tray"
+}
+
+wait_tray_icon() {  # pid; sets icon_x and icon_y
+  wait_for 20 sh -c "\"$xtool\" tray-icon $1 > \"$work/icon.pos\"" || fail "no tray icon"
+  read -r icon_x icon_y < "$work/icon.pos"
+}
+
+# The menu opens on a right click on the icon and is driven with the keyboard
+# (Down skips the separators). A click that comes a moment after the previous
+# menu closed can be taken by the toolkit as the end of that menu, as a
+# person's quick second click would; then click again.
+tray_choose() {  # pid, how many times Down before Return
+  local attempt
+  for attempt in 1 2 3 4 5; do
+    xdotool mousemove "$icon_x" "$icon_y" click 3
+    wait_for 2 "$xtool" menu "$1" && break
+    [ "$attempt" -lt 5 ] || fail "the tray menu did not open"
+  done
+  for _ in $(seq "$2"); do xdotool key Down; done
+  xdotool key Return
+  wait_for 5 sh -c "! \"$xtool\" menu $1" || fail "the tray menu did not close"
 }

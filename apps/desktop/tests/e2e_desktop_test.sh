@@ -8,11 +8,11 @@
 #   2. a normal start shows the window with the page; closing it (as the
 #      window manager's close button does) only hides it: the application goes
 #      on, and another start brings the window back.
-# usage: e2e_desktop_test.sh NORVANE_DESKTOP SCREEN_SHOT CLOSE_WINDOW
+# usage: e2e_desktop_test.sh NORVANE_DESKTOP SCREEN_SHOT X_TOOL
 set -euo pipefail
 app=$1
 shot=$2
-close_window=$3
+xtool=$3
 source "$(dirname "$0")/e2e_common.sh"
 e2e_setup
 e2e_environment
@@ -63,7 +63,7 @@ wait_for 5 grep -q 'Start server' "$work/ui.txt" || fail "the page is not shown"
 grep -q 'Server log' "$work/ui.txt" || fail "the logs panel is not shown"
 "$shot" "$work/normal.png" || fail "no screenshot"
 [ -n "${E2E_KEEP_SHOTS:-}" ] && cp "$work/normal.png" "$E2E_KEEP_SHOTS/"
-"$close_window" "Norvane Desktop" || fail "could not ask the window to close"
+"$xtool" close "Norvane Desktop" || fail "could not ask the window to close"
 wait_for 5 grep -q '^visible: false' "$work/ui.txt" || fail "closing did not hide the window"
 sleep 1
 kill -0 "$normal" 2>/dev/null || fail "closing the window ended the application"

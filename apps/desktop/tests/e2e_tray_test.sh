@@ -3,48 +3,36 @@
 # starts and stops the in-process server with labels in the current language;
 # the exit item shows the window and asks first; "Exit anyway" stops the
 # server and ends the process with exit code 0.
-# usage: e2e_tray_test.sh NORVANE_DESKTOP SCREEN_SHOT
+# usage: e2e_tray_test.sh NORVANE_DESKTOP SCREEN_SHOT X_TOOL
 set -euo pipefail
 app=$1
 shot=$2
+xtool=$3
 source "$(dirname "$0")/e2e_common.sh"
 e2e_setup trayer xdotool
-trayer --edge top --align right --widthtype request --height 32 --transparent false --tint 0x303030 \
-  >"$work/trayer.log" 2>&1 &
-pids+=($!)
-wait_for 10 sh -c 'xdotool search --class trayer >/dev/null 2>&1' || fail "trayer did not start"
+start_tray_host
 
 e2e_environment
 "$app" >"$work/app.log" 2>&1 &
 app_pid=$!
 pids+=($app_pid)
-wait_for 20 grep -q 'TrayService initialized' "$work/app.log" || fail "no tray icon"
+wait_tray_icon "$app_pid"
 wait_for 10 grep -q 'Start server' "$work/ui.txt" || fail "the window did not show"
+grep -q 'TrayService initialized' "$work/app.log" || fail "the tray was not reported as initialized"
 "$shot" "$work/tray.png"
 [ -n "${E2E_KEEP_SHOTS:-}" ] && cp "$work/tray.png" "$E2E_KEEP_SHOTS/"
 
-# The icon sits in trayer's window; its menu opens on a right click and is
-# driven with the keyboard (separators are skipped).
-tray_window=$(xdotool search --onlyvisible --class trayer | tail -n 1)
-eval "$(xdotool getwindowgeometry --shell "$tray_window")"
-icon_x=$((X + WIDTH / 2))
-icon_y=$((Y + HEIGHT / 2))
-choose() {  # how many times Down, then Return
-  xdotool mousemove "$icon_x" "$icon_y" click 3
-  sleep 0.7
-  for _ in $(seq "$1"); do xdotool key Down; sleep 0.1; done
-  xdotool key Return
-}
-
-choose 2  # Start server
+tray_choose "$app_pid" 2  # Start server
 wait_for 10 listening || fail "the menu did not start the server"
 wait_for 5 grep -q 'Stop server' "$work/ui.txt" || fail "the page does not show the running server"
-choose 2  # now Stop server
+tray_choose "$app_pid" 2  # now Stop server
 wait_for 10 not_listening || fail "the menu did not stop the server"
-choose 2  # Start again, then exit
+wait_for 5 grep -q 'Start server' "$work/ui.txt" || fail "the page does not show the stopped server"
+tray_choose "$app_pid" 2  # Start again, then exit
 wait_for 10 listening || fail "the menu did not start the server again"
+wait_for 5 grep -q 'Stop server' "$work/ui.txt" || fail "the page does not show the running server"
 
-choose 3  # Exit: the window shows and asks
+tray_choose "$app_pid" 3  # Exit: the window shows and asks
 wait_for 5 grep -q 'Exit anyway' "$work/ui.txt" || fail "no exit confirmation"
 "$shot" "$work/exit-dialog.png"
 [ -n "${E2E_KEEP_SHOTS:-}" ] && cp "$work/exit-dialog.png" "$E2E_KEEP_SHOTS/"

@@ -35,7 +35,8 @@ private slots:
     void initTestCase() { qRegisterMetaType<TrayAction>(); }
 
     // Under the offscreen platform there is no tray host: init must warn,
-    // finish, and still leave a working menu on the icon.
+    // finish, and still leave a working menu on an icon that is shown, so that
+    // a tray host that comes later gets it.
     void initReportsTheTrayStateAndBuildsTheMenu() {
         LoggerService logger;
         LogRecorder log(logger);
@@ -55,13 +56,12 @@ private slots:
         if (QSystemTrayIcon::isSystemTrayAvailable()) {
             QCOMPARE(log.lines[0].message, QString("✅ TrayService initialized (Linux)"));
             QCOMPARE(log.lines[0].level, LogLevel::success);
-            QVERIFY(icon->isVisible());
         } else {
             QCOMPARE(log.lines[0].message,
                      QString("⚠️ Failed to initialize system tray on Linux: no system tray is available on this desktop"));
             QCOMPARE(log.lines[0].level, LogLevel::warning);
-            QVERIFY(!icon->isVisible());
         }
+        QVERIFY(icon->isVisible());
     }
 
     void menuShowsTheLabelsAndTheRunningState_data() {
