@@ -56,11 +56,12 @@ e2e_setup() {
   done
   port=$(free_port)
   printf '[General]\nserver_port=%s\nmigration_popup_shown=true\n' "$port" > "$work/config/norvane/preferences.ini"
-  local display=":$((100 + RANDOM % 800))"
-  Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  # Xvfb picks a free display itself and names it once it accepts clients: a
+  # display number chosen here may be taken, or its socket left over.
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   pids+=($!)
-  wait_for 10 test -e "/tmp/.X11-unix/X${display#:}" || fail "Xvfb did not start"
-  export DISPLAY=$display
+  wait_for 10 grep -q '^[0-9][0-9]*$' "$work/display" || fail "Xvfb did not start"
+  export DISPLAY=":$(cat "$work/display")"
 }
 
 e2e_environment() {

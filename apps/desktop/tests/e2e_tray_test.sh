@@ -38,11 +38,7 @@ wait_for 5 grep -q 'Exit anyway' "$work/ui.txt" || fail "no exit confirmation"
 [ -n "${E2E_KEEP_SHOTS:-}" ] && cp "$work/exit-dialog.png" "$E2E_KEEP_SHOTS/"
 kill -0 "$app_pid" || fail "the application ended before the answer"
 # "Exit anyway" is the second button: Tab reaches the first, then the second.
-xdotool key Tab
-sleep 0.2
-xdotool key Tab
-sleep 0.2
-xdotool key space
+xdotool key Tab Tab space
 wait_for 10 sh -c "! kill -0 $app_pid 2>/dev/null" || fail "the application did not end"
 wait "$app_pid" && code=0 || code=$?
 [ "$code" -eq 0 ] || fail "the application ended with $code"
