@@ -305,7 +305,7 @@ QCoro::Task<> ServerProcessService::_readNewLogContent() {
     // First the rest of the file followed so far, even if it was renamed away
     // meanwhile; then the file now at the path, if that is another one (the
     // server began a new file, or someone replaced it).
-    bool readable = !m_logFile.isOpen() || readFollowedFile(fresh);
+    const bool readable = !m_logFile.isOpen() || readFollowedFile(fresh);
     struct stat st{};
     const QString path = _logFilePath();
     if (readable && ::stat(QFile::encodeName(path).constData(), &st) == 0
