@@ -56,7 +56,7 @@ while kill -0 "$load_pid" 2>/dev/null; do
   # The older file ends with a line feed; the current one begins with a time
   # stamp. Each is read once: a rotation may come between two looks, and a
   # new current file is empty until its first line.
-  last=$(tail -c 1 "$older" 2>/dev/null | od -An -c | tr -d ' ')
+  last=$( (tail -c 1 "$older" 2>/dev/null || true) | od -An -c | tr -d ' ')
   if [ -n "$last" ] && [ "$last" != '\n' ]; then torn=$((torn + 1)); fi
   first=$(head -c 20 "$current" 2>/dev/null || true)
   if [ -n "$first" ] && ! grep -Eq "$stamp" <<< "$first"; then torn=$((torn + 1)); fi
