@@ -1,11 +1,15 @@
 // Cost of following a large server log in standalone mode: a temporary HOME
-// holds ".norvane/Norvane Server.log" of --megabytes (default 100) of server
-// lines. ServerProcessService reads it the way its 2-second monitor does:
-// the first read replays the whole file (the offset starts at 0), later reads
-// with nothing appended must only notice that, and a read after one appended
-// line turns just that line into an entry.
+// holds ".norvane/Norvane Server.log" of --megabytes (default 1024) of server
+// lines. ServerProcessService reads it the way its 2-second monitor does: the
+// first read takes only the newest entries the window keeps (from the end of
+// the file), later reads with nothing appended must only notice that, a read
+// after one appended line turns just that line into an entry, and a burst of
+// --burst lines (default 10,000) appended at once is read while a 10-ms timer
+// measures how late the event loop lets it fire. The receiver does what the
+// window's state machine does: it keeps the newest 100 entries in the page's
+// list model.
 //
-//   log_follow_bench [--megabytes 100] [--idle-ticks 2000] [--append-ticks 200]
+//   log_follow_bench [--megabytes 1024] [--idle-ticks 2000] [--append-ticks 200] [--burst 10000]
 
 #include <sys/resource.h>
 
@@ -20,10 +24,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <QCoro/QCoroTask>
 
+#include "bloc/server/log_list_model.h"
 #include "services/logger_service.h"
 #include "services/server_process_service.h"
 
@@ -97,18 +104,19 @@ Summary summarise(std::vector<double> v) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    long megabytes = 100;
-    int idleTicks = 2000, appendTicks = 200;
+    long megabytes = 1024;
+    int idleTicks = 2000, appendTicks = 200, burst = 10000;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--megabytes") == 0) megabytes = std::atol(argv[i + 1]);
         else if (std::strcmp(argv[i], "--idle-ticks") == 0) idleTicks = std::atoi(argv[i + 1]);
         else if (std::strcmp(argv[i], "--append-ticks") == 0) appendTicks = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--burst") == 0) burst = std::atoi(argv[i + 1]);
         else {
-            std::fprintf(stderr, "usage: %s [--megabytes N] [--idle-ticks N] [--append-ticks N]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--megabytes N] [--idle-ticks N] [--append-ticks N] [--burst N]\n", argv[0]);
             return 2;
         }
     }
-    if (idleTicks < 1 || appendTicks < 1) return 2;
+    if (idleTicks < 1 || appendTicks < 1 || burst < 1) return 2;
 
     QTemporaryDir home;
     if (!home.isValid()) return 1;
@@ -127,16 +135,20 @@ int main(int argc, char** argv) {
 
     nrvn::LoggerService logger;
     nrvn::ServerProcessService service(logger);
-    long entries = 0;
-    QString lastMessage;
-    // Stands for the window's receiver, which keeps what it is given.
-    QObject::connect(&service, &nrvn::ServerProcessService::logEntryAdded, &app,
-                     [&](const nrvn::LogEntryPtr& entry) {
-                         ++entries;
-                         lastMessage = entry->message();
+    nrvn::LogListModel model;
+    nrvn::LogEntries shown;
+    long entries = 0, publications = 0;
+    QObject::connect(&service, &nrvn::ServerProcessService::logEntriesAdded, &app,
+                     [&](const nrvn::LogEntries& added) {
+                         ++publications;
+                         entries += added.size();
+                         shown += added;
+                         if (shown.size() > nrvn::kShownLogEntries) shown.remove(0, shown.size() - nrvn::kShownLogEntries);
+                         model.setEntries(shown);
                      });
+    const auto newest = [&] { return model.rowCount() ? model.index(0).data().toString() : QString(); };
 
-    const double rssBefore = statusMb("VmRSS");
+    const double rssBefore = statusMb("VmRSS"), hwmBefore = statusMb("VmHWM");
     const double cpu0 = cpuMs();
     auto t0 = Clock::now();
     {
@@ -148,10 +160,11 @@ int main(int argc, char** argv) {
     }
     const double replayMs = ms(Clock::now() - t0);
     const double replayCpu = cpuMs() - cpu0;
-    std::printf("first read (whole file replayed): %.0f ms wall, %.0f ms CPU, %ld entries (%s), "
-                "VmHWM %.0f MB (VmRSS before %.0f MB)\n",
-                replayMs, replayCpu, entries, entries == lines ? "one per line" : "NOT one per line",
-                statusMb("VmHWM"), rssBefore);
+    const bool replayRight = entries == nrvn::kShownLogEntries && publications == 1 && model.rowCount() == 100;
+    std::printf("first read (following starts): %.2f ms wall, %.2f ms CPU, %ld entries in %ld publication(s), "
+                "newest \"%s\"; VmRSS before %.1f MB, VmHWM before %.1f MB, after %.1f MB\n",
+                replayMs, replayCpu, entries, publications, newest().toUtf8().constData(), rssBefore, hwmBefore,
+                statusMb("VmHWM"));
 
     std::vector<double> idle;
     idle.reserve(static_cast<std::size_t>(idleTicks));
@@ -161,7 +174,7 @@ int main(int argc, char** argv) {
         idle.push_back(ms(Clock::now() - t0) * 1000);
     }
     const Summary s = summarise(idle);
-    const bool idleQuiet = entries == lines;
+    const bool idleQuiet = entries == nrvn::kShownLogEntries;
     std::printf("read with nothing appended (%d reads): median %.1f us  p99 %.1f us  max %.1f us; entries %s\n",
                 idleTicks, s.median, s.p99, s.max, idleQuiet ? "none" : "SOME");
 
@@ -170,18 +183,59 @@ int main(int argc, char** argv) {
     for (int i = 0; i < appendTicks; ++i) {
         {
             std::ofstream out(log, std::ios::app);
-            out << "2026/12/16 10:02:0" << i % 10 << " [STATUS] Check from 192.168.1.23\n";
+            out << "2026/12/16 10:02:0" << i % 10 << " [STATUS] Check from 192.168.1." << i % 250 << "\n";
         }
         const long before = entries;
         t0 = Clock::now();
         service._readNewLogContent();
         appended.push_back(ms(Clock::now() - t0) * 1000);
-        if (entries != before + 1 || lastMessage != QLatin1String("[STATUS] Check from 192.168.1.23")) oneEach = false;
+        if (entries != before + 1 || newest() != QStringLiteral("[STATUS] Check from 192.168.1.%1").arg(i % 250)) oneEach = false;
     }
     const Summary a = summarise(appended);
-    std::printf("read after one appended line (%d times): first %.1f us  median %.1f us  max %.1f us; "
-                "one entry each: %s\n",
-                appendTicks, appended.front(), a.median, a.max, oneEach ? "yes" : "NO");
-    std::printf("verdict: idle read max %.3f ms (target < 5 ms): %s\n", s.max / 1000, s.max < 5000 ? "met" : "MISSED");
-    return oneEach ? 0 : 1;
+    std::printf("read after one appended line (%d times): first %.1f us  median %.1f us  p99 %.1f us  max %.1f us; "
+                "one entry each, shown at the top: %s\n",
+                appendTicks, appended.front(), a.median, a.p99, a.max, oneEach ? "yes" : "NO");
+
+    // The burst, read by a tick while a 10-ms timer runs on the same loop.
+    {
+        std::ofstream out(log, std::ios::app);
+        for (int i = 0; i < burst; ++i) out << "2026/12/16 10:03:00 [STATUS] Burst line " << i << "\n";
+    }
+    const long beforeBurst = entries;
+    std::vector<double> lateness;
+    QElapsedTimer clock;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(10);
+    qint64 last = 0;
+    QObject::connect(&probe, &QTimer::timeout, &app, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (last) lateness.push_back(std::max(0.0, (now - last) / 1e6 - 10));
+        last = now;
+    });
+    double burstReadMs = 0;
+    QTimer::singleShot(105, &app, [&] {
+        t0 = Clock::now();
+        service._readNewLogContent();
+        burstReadMs = ms(Clock::now() - t0);
+    });
+    QTimer::singleShot(300, &app, &QCoreApplication::quit);
+    clock.start();
+    probe.start();
+    app.exec();
+    const double worst = lateness.empty() ? 0 : *std::max_element(lateness.begin(), lateness.end());
+    const bool burstRight = model.rowCount() == 100
+                            && newest() == QStringLiteral("[STATUS] Burst line %1").arg(burst - 1)
+                            && model.index(99).data().toString() == QStringLiteral("[STATUS] Burst line %1").arg(burst - 100);
+    std::printf("burst of %d lines: read %.2f ms, %ld entries published, the newest 100 shown: %s; "
+                "10-ms timer at most %.2f ms late (%zu firings)\n",
+                burst, burstReadMs, entries - beforeBurst, burstRight ? "yes" : "NO", worst, lateness.size());
+    std::printf("VmHWM at the end: %.1f MB\n", statusMb("VmHWM"));
+
+    std::printf("verdict: first read %s; idle read max %.3f ms (target < 5 ms): %s; "
+                "one appended line max %.3f ms (target < 1 ms): %s; burst: timer late %.1f ms (target <= 50 ms): %s\n",
+                replayRight ? "the newest 100 in one publication" : "WRONG", s.max / 1000,
+                s.max < 5000 ? "met" : "MISSED", a.max / 1000, a.max < 1000 ? "met" : "MISSED", worst,
+                worst <= 50 && burstRight ? "met" : "MISSED");
+    return replayRight && oneEach && burstRight ? 0 : 1;
 }

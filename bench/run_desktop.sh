@@ -4,7 +4,7 @@
 #   - the in-process server (embedded_server_bench) against nrvn-server: status
 #     checks, then 1,000 subscribers while a timer in the host measures how
 #     late the event loop lets it fire;
-#   - following a 100 MB server log (log_follow_bench);
+#   - following a 1 GB server log (log_follow_bench);
 #   - the network monitor's cost (network_info_bench).
 # Loopback only; every program runs with a temporary HOME and with recording
 # fakes of the power commands first on PATH.
@@ -13,7 +13,7 @@
 #   NICE=-10 bench/run_desktop.sh         # ahead of other work on a shared machine
 #
 # Knobs (environment): BUILD_DIR, STATUS_CLIENTS (64), STATUS_SECONDS (5), STATUS_ROUNDS (5),
-# SUBSCRIBERS (1000), SUBSCRIBE_SECONDS (10), PROBE_MS (100), LOG_MB (100),
+# SUBSCRIBERS (1000), SUBSCRIBE_SECONDS (10), PROBE_MS (100), LOG_MB (1024),
 # NETWORK_SECONDS (60), PIN (1: servers on CPU 0, load on CPU 1), NICE.
 set -euo pipefail
 
@@ -25,7 +25,7 @@ STATUS_ROUNDS=${STATUS_ROUNDS:-5}
 SUBSCRIBERS=${SUBSCRIBERS:-1000}
 SUBSCRIBE_SECONDS=${SUBSCRIBE_SECONDS:-10}
 PROBE_MS=${PROBE_MS:-100}
-LOG_MB=${LOG_MB:-100}
+LOG_MB=${LOG_MB:-1024}
 NETWORK_SECONDS=${NETWORK_SECONDS:-60}
 PIN=${PIN:-1}
 
@@ -151,10 +151,13 @@ spread() { sed -n 's/.*first to last arrival.*median \([0-9.]*\)  max \([0-9.]*\
 pass_cpu=$(field 'server cpu per pass:' < "$work/subscribers-embedded.txt")
 nrvn_pass_cpu=$(field 'server cpu per pass:' < "$work/subscribers-nrvn.txt")
 rss=$(field 'server VmRSS:' < "$work/subscribers-embedded.txt")
-replay=$(sed -n 's/^first read.*: \([0-9]*\) ms wall, \([0-9]*\) ms CPU, \([0-9]*\) entries.*VmHWM \([0-9]*\) MB.*/\1 ms, \3 entries, VmHWM \4 MB/p' "$work/log.txt")
+replay=$(sed -n 's/^first read.*: \([0-9.]*\) ms wall, \([0-9.]*\) ms CPU, \([0-9]*\) entries in \([0-9]*\) .*VmHWM before \([0-9.]*\) MB, after \([0-9.]*\) MB.*/\1 ms, \3 entries in \4, VmHWM \5 -> \6 MB/p' "$work/log.txt")
 idle_tick=$(sed -n 's/^read with nothing appended.*median \([0-9.]*\) us.*max \([0-9.]*\) us.*/\1 \/ \2/p' "$work/log.txt")
 idle_max_us=$(sed -n 's/^read with nothing appended.*max \([0-9.]*\) us.*/\1/p' "$work/log.txt")
-append_tick=$(sed -n 's/^read after one appended line.*first \([0-9.]*\) us  median \([0-9.]*\) us.*one entry each: \(.*\)$/\1 \/ \2 (one entry: \3)/p' "$work/log.txt")
+append_tick=$(sed -n 's/^read after one appended line.*median \([0-9.]*\) us.*max \([0-9.]*\) us; .*: \(.*\)$/\1 \/ \2 (one entry: \3)/p' "$work/log.txt")
+append_max_us=$(sed -n 's/^read after one appended line.*max \([0-9.]*\) us; .*/\1/p' "$work/log.txt")
+burst=$(sed -n 's/^burst of.*read \([0-9.]*\) ms.*newest 100 shown: \([A-Za-z]*\); 10-ms timer at most \([0-9.]*\) ms late.*/\1 ms, timer late \3 ms, newest 100: \2/p' "$work/log.txt")
+burst_late=$(sed -n 's/^burst of.*timer at most \([0-9.]*\) ms late.*/\1/p' "$work/log.txt")
 determination=$(sed -n 's/^getNetworkInfo: *\([0-9.]*\) ms wall *\([0-9.]*\) ms CPU.*/\1 \/ \2/p' "$work/network.txt")
 monitor_share=$(sed -n 's/.*= \([0-9]*\) ms CPU per minute = \([0-9.]*\)% of one core.*/\2/p' "$work/network.txt")
 monitor_minute=$(sed -n 's/.*= \([0-9]*\) ms CPU per minute.*/\1/p' "$work/network.txt")
@@ -178,9 +181,10 @@ row "  server CPU per pass, in-process / nrvn (ms)" "$pass_cpu / $nrvn_pass_cpu"
 row "  pass spread, in-process (median / max ms)" "$(spread "$work/subscribers-embedded.txt")" "" ""
 row "  pass spread, nrvn-server (median / max ms)" "$(spread "$work/subscribers-nrvn.txt")" "" ""
 row "  in-process host VmRSS (MB)" "$rss" "" ""
-row "log: first read of ${LOG_MB} MB (replay)" "$replay" "" ""
+row "log: first read of ${LOG_MB} MB (the newest 100)" "$replay" "" ""
 row "log: read with nothing appended (median / max us)" "$idle_tick" "< 5 ms" "$(met "$idle_max_us < 5000")"
-row "log: read after one line (first / median us)" "$append_tick" "" ""
+row "log: read after one line (median / max us)" "$append_tick" "< 1 ms" "$(met "$append_max_us < 1000")"
+row "log: burst of 10,000 lines" "$burst" "<= 50 ms late" "$(met "$burst_late <= 50")"
 row "network: one determination (wall / CPU ms)" "$determination" "" ""
 row "network: monitoring CPU per minute" "$monitor_minute ms (${monitor_share}% of a core)" "< 1% of a core" \
   "$(met "$monitor_share < 1")"

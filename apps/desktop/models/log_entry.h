@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QDateTime>
+#include <QList>
 #include <QMetaType>
 #include <QString>
 
@@ -28,6 +29,11 @@ private:
 };
 
 using LogEntryPtr = std::shared_ptr<const LogEntry>;
+// The entries of one publication, oldest first.
+using LogEntries = QList<LogEntryPtr>;
+
+// The window lists the newest this many entries; older ones are never shown.
+inline constexpr int kShownLogEntries = 100;
 
 }  // namespace nrvn
 

@@ -1,6 +1,12 @@
 #include "services/server_process_service.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
+#include <optional>
+
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -42,6 +48,44 @@ int incompleteUtf8Tail(const QByteArray& bytes) {
     return 0;
 }
 
+// The end of the file's bytes [from, end) that holds their newest `wanted`
+// log entries, found by reading backwards in blocks: a long log costs only
+// its end, however big it is. Gives up looking further back after
+// kMaxTailBytes (a file of blank lines or of one endless line) and then
+// keeps the whole lines it has seen. None when the file cannot be read.
+std::optional<QByteArray> newestEntries(QFile& file, qint64 from, qint64 end, int wanted) {
+    constexpr qint64 kBlockBytes = 64 * 1024;
+    constexpr qint64 kMaxTailBytes = 1024 * 1024;
+    const auto isEntry = [](QByteArrayView line) {
+        return !ServerProcessService::_stripTimestamp(QString::fromUtf8(line).trimmed()).isEmpty();
+    };
+    QByteArray tail;  // the bytes [pos, end)
+    qint64 pos = end;
+    qint64 lineEnd = end;  // where the newest line not yet looked at ends
+    int found = 0;
+    while (pos > from) {
+        if (end - pos >= kMaxTailBytes) return lineEnd == end ? QByteArray() : tail.sliced(lineEnd - pos + 1);
+        const qint64 length = std::min(kBlockBytes, pos - from);
+        pos -= length;
+        if (!file.seek(pos)) return std::nullopt;
+        const QByteArray block = file.read(length);
+        if (block.size() != length) return std::nullopt;
+        tail.prepend(block);
+        // Every line feed found ends the line before it and completes the one after it.
+        for (qsizetype at = lineEnd - pos - 1; at >= 0;) {
+            const qsizetype feed = tail.lastIndexOf('\n', at);
+            if (feed < 0) break;
+            const qsizetype start = feed + 1;
+            if (isEntry(QByteArrayView(tail).sliced(start, lineEnd - pos - start)) && ++found == wanted) {
+                return tail.sliced(start);
+            }
+            lineEnd = pos + feed;
+            at = feed - 1;
+        }
+    }
+    return tail;
+}
+
 }  // namespace
 
 ServerProcessService::ServerProcessService(LoggerService& logger, QObject* parent)
@@ -65,7 +109,7 @@ QString ServerProcessService::_logFilePath() {
 QString ServerProcessService::unitFilePath() { return AppPaths::systemdUnitDir() + QStringLiteral("/nrvn-server.service"); }
 
 void ServerProcessService::_addLog(const QString& message) {
-    if (!m_closed) emit logEntryAdded(LogEntry::now(message));
+    if (!m_closed) emit logEntriesAdded({LogEntry::now(message)});
 }
 
 void ServerProcessService::_setStatus(ServerStatus status) {
@@ -227,7 +271,7 @@ void ServerProcessService::_startLogFileMonitoring() {
         m_logger.log(QStringLiteral("⚠️ Log file not found: %1").arg(path), kTag, LogLevel::warning);
         return;
     }
-    m_logOffset = 0;
+    forgetLogFile();
     m_monitor = new QTimer(this);
     m_monitor->setInterval(kPollInterval);
     // Ticks do not wait for each other; each reads the offset when it resumes.
@@ -244,32 +288,71 @@ QCoro::Task<> ServerProcessService::monitorTick() {
 void ServerProcessService::_stopLogFileMonitoring() {
     delete m_monitor;
     m_monitor = nullptr;
+    forgetLogFile();
+}
+
+// The next read starts with the file at the log path, and takes only its end.
+void ServerProcessService::forgetLogFile() {
+    m_logFile.close();
     m_logOffset = 0;
 }
 
+// Each read takes at most the newest entries the window can show from what
+// was added since the last one: a long file when following starts, or a
+// burst of lines, costs no more than a screenful.
 QCoro::Task<> ServerProcessService::_readNewLogContent() {
-    QFile file(_logFilePath());
-    if (!file.exists()) co_return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_logger.log(QStringLiteral("⚠️ Error reading log file: %1").arg(file.errorString()), kTag,
-                     LogLevel::warning);
-        co_return;
+    QByteArray fresh;
+    // First the rest of the file followed so far, even if it was renamed away
+    // meanwhile; then the file now at the path, if that is another one (the
+    // server began a new file, or someone replaced it).
+    const bool readable = !m_logFile.isOpen() || readFollowedFile(fresh);
+    struct stat st{};
+    const QString path = _logFilePath();
+    if (readable && ::stat(QFile::encodeName(path).constData(), &st) == 0
+        && !(m_logFile.isOpen() && m_logFileId == FileId{st.st_dev, st.st_ino})) {
+        forgetLogFile();
+        m_logFile.setFileName(path);
+        if (m_logFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            readFollowedFile(fresh);
+        } else {
+            m_logger.log(QStringLiteral("⚠️ Error reading log file: %1").arg(m_logFile.errorString()), kTag,
+                         LogLevel::warning);
+        }
     }
-    // A file that is not longer than what was consumed (also one truncated by
-    // someone else) yields nothing until it grows past that point.
-    const qint64 size = file.size();
-    if (size <= m_logOffset) co_return;
-    if (!file.seek(m_logOffset)) {
-        m_logger.log(QStringLiteral("⚠️ Error reading log file: %1").arg(file.errorString()), kTag,
-                     LogLevel::warning);
-        co_return;
-    }
-    QByteArray fresh = file.read(size - m_logOffset);
-    // A character the server is still writing is left for the next tick.
-    fresh.chop(incompleteUtf8Tail(fresh));
-    m_logOffset += fresh.size();
     const QString text = QString::fromUtf8(fresh);
     if (!text.trimmed().isEmpty()) _parseServerOutput(text);
+    co_return;
+}
+
+// Appends to `out` what m_logFile got after m_logOffset (only its newest
+// entries) and moves the offset past it. On failure the offset stays, so the
+// next tick tries again.
+bool ServerProcessService::readFollowedFile(QByteArray& out) {
+    struct stat st{};
+    if (::fstat(m_logFile.handle(), &st) != 0) {
+        m_logger.log(QStringLiteral("⚠️ Error reading log file: %1").arg(QString::fromLocal8Bit(std::strerror(errno))),
+                     kTag, LogLevel::warning);
+        return false;
+    }
+    m_logFileId = {st.st_dev, st.st_ino};
+    const qint64 size = st.st_size;
+    // Shorter than what was read: emptied or cut by someone else, so all it
+    // holds now is new.
+    if (size < m_logOffset) m_logOffset = 0;
+    if (size == m_logOffset) return true;
+    std::optional<QByteArray> bytes = newestEntries(m_logFile, m_logOffset, size, kShownLogEntries);
+    if (!bytes) {
+        m_logger.log(QStringLiteral("⚠️ Error reading log file: %1").arg(m_logFile.errorString()), kTag,
+                     LogLevel::warning);
+        return false;
+    }
+    // A character the server is still writing is left for the next tick.
+    const int unfinished = incompleteUtf8Tail(*bytes);
+    bytes->chop(unfinished);
+    m_logOffset = size - unfinished;
+    if (!out.isEmpty() && !out.endsWith('\n')) out += '\n';
+    out += *bytes;
+    return true;
 }
 
 void ServerProcessService::_parseServerOutput(const QString& text) {
@@ -278,10 +361,15 @@ void ServerProcessService::_parseServerOutput(const QString& text) {
         if (!piece.trimmed().isEmpty()) lines.append(piece);
     }
     m_logger.log(QStringLiteral("📝 Parsing %1 lines").arg(lines.size()), kTag, LogLevel::info);
+    // One time for the whole read: asking for the local time costs a look at
+    // the time zone file each time.
+    const QDateTime now = QDateTime::currentDateTime();
+    LogEntries entries;
     for (const QString& line : lines) {
         const QString message = _stripTimestamp(line.trimmed());
-        if (!message.isEmpty()) _addLog(message);
+        if (!message.isEmpty()) entries << std::make_shared<const LogEntry>(now, message);
     }
+    if (!entries.isEmpty() && !m_closed) emit logEntriesAdded(entries);
 }
 
 QString ServerProcessService::_stripTimestamp(const QString& line) {
@@ -292,7 +380,7 @@ QString ServerProcessService::_stripTimestamp(const QString& line) {
 }
 
 void ServerProcessService::clearLogs() {
-    m_logOffset = 0;
+    forgetLogFile();
     QFile file(_logFilePath());
     if (file.exists()) file.resize(0);
 }

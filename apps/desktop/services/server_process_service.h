@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFile>
 #include <QObject>
 #include <QRegularExpression>
 #include <QString>
@@ -48,7 +49,8 @@ public:
 
 signals:
     void statusChanged(nrvn::ServerStatus status);
-    void logEntryAdded(nrvn::LogEntryPtr entry);
+    // The entries of one log read come together, as do the service's own messages (one each).
+    void logEntriesAdded(nrvn::LogEntries entries);
 
 private:
     QCoro::Task<bool> _isProcessRunning();
@@ -58,6 +60,8 @@ private:
     void _startLogFileMonitoring();
     void _stopLogFileMonitoring();
     QCoro::Task<> monitorTick();
+    bool readFollowedFile(QByteArray& out);
+    void forgetLogFile();
     void _addLog(const QString& message);
     void _setStatus(ServerStatus status);
 
@@ -65,8 +69,15 @@ private:
     ServerStatus m_status = ServerStatus::stopped;
     int m_port = 8081;
     QTimer* m_monitor = nullptr;
-    // Bytes of the log file already turned into entries. Only what was
-    // appended after them is read on each tick.
+    // The log file being followed, kept open so that what the server wrote
+    // to it just before starting a new file is still read after the rename.
+    QFile m_logFile;
+    struct FileId {
+        quint64 device = 0, inode = 0;
+        bool operator==(const FileId&) const = default;
+    } m_logFileId;
+    // Bytes of m_logFile already dealt with. Only what was appended after them
+    // is read on each tick.
     qint64 m_logOffset = 0;
     bool m_closed = false;
 };

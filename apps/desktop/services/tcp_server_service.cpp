@@ -29,8 +29,8 @@ TcpServerService::TcpServerService(LoggerService& logger, CommandService& comman
     connect(&m_process, &ServerProcessService::statusChanged, this, [this](ServerStatus s) {
         if (standalone() && !m_closed) emit statusChanged(s);
     });
-    connect(&m_process, &ServerProcessService::logEntryAdded, this, [this](const LogEntryPtr& e) {
-        if (standalone() && !m_closed) emit logEntryAdded(e);
+    connect(&m_process, &ServerProcessService::logEntriesAdded, this, [this](const LogEntries& entries) {
+        if (standalone() && !m_closed) emit logEntriesAdded(entries);
     });
 }
 
@@ -81,7 +81,7 @@ QCoro::Task<> TcpServerService::dispose() {
 }
 
 void TcpServerService::_addLog(const QString& message) {
-    if (!m_closed) emit logEntryAdded(LogEntry::now(message));
+    if (!m_closed) emit logEntriesAdded({LogEntry::now(message)});
     m_logger.log(message, kTag, LogLevel::info);
 }
 

@@ -46,7 +46,7 @@ public:
 
 signals:
     void statusChanged(nrvn::ServerStatus status);
-    void logEntryAdded(nrvn::LogEntryPtr entry);
+    void logEntriesAdded(nrvn::LogEntries entries);
 
 private:
     struct ConnectedClient {

@@ -51,7 +51,7 @@ private slots:
         QList<LogEntryPtr> entries;
         for (int i = 1; i <= 101; ++i) {
             entries << LogEntry::now(QString::number(i));
-            f.bloc.add(OnLogReceived{entries.last()});
+            f.bloc.add(OnLogReceived{{entries.last()}});
         }
         QCOMPARE(f.bloc.state().logs.size(), 100);
         QCOMPARE(f.bloc.state().logs.first(), entries[1]);
@@ -62,6 +62,36 @@ private slots:
         const auto emitted = f.states.size();
         f.bloc.add(OnClearLogs{});
         QCOMPARE(f.states.size(), emitted);
+    }
+
+    // The entries of one log read are one new state, so the page is told once.
+    void aBatchOfEntriesIsOneStateChange_data() {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("batch");
+        QTest::newRow("some to some") << 30 << 50;
+        QTest::newRow("overflowing") << 30 << 80;
+        QTest::newRow("more than the window keeps") << 10 << 150;
+    }
+    void aBatchOfEntriesIsOneStateChange() {
+        QFETCH(int, before);
+        QFETCH(int, batch);
+        Fixture f;
+        QTRY_VERIFY(f.bloc.state().ipAddress.has_value());  // the first network values are in
+        LogEntries all;
+        for (int i = 0; i < before + batch; ++i) all << LogEntry::now(QString::number(i));
+        for (int i = 0; i < before; ++i) f.bloc.add(OnLogReceived{{all[i]}});
+        QSignalSpy viewChanges(&f.bloc, &ServerBloc::viewChanged);
+        f.states.clear();
+
+        f.bloc.add(OnLogReceived{all.sliced(before)});
+        QCOMPARE(f.states.size(), 1);
+        QCOMPARE(viewChanges.size(), 1);
+        const LogEntries expected = all.sliced(std::max(0, before + batch - 100));
+        QCOMPARE(f.bloc.state().logs, expected);
+        auto* logs = f.bloc.property("logs").value<QAbstractItemModel*>();
+        QCOMPARE(logs->rowCount(), expected.size());
+        QCOMPARE(logs->index(0, 0).data(Qt::DisplayRole).toString(), expected.last()->message());
+        QCOMPARE(logs->index(logs->rowCount() - 1, 0).data(Qt::DisplayRole).toString(), expected.first()->message());
     }
 
     void viewsReadTheStateAndAddEventsThroughTheObject() {
@@ -78,8 +108,8 @@ private slots:
         QCOMPARE(vpnValue.value("interfaceName").toString(), QStringLiteral("wg0"));
         QVERIFY(vpnValue.value("ipAddress").isNull());
 
-        f.bloc.add(OnLogReceived{LogEntry::now("first")});
-        f.bloc.add(OnLogReceived{LogEntry::now("second")});
+        f.bloc.add(OnLogReceived{{LogEntry::now("first")}});
+        f.bloc.add(OnLogReceived{{LogEntry::now("second")}});
         auto* logs = f.bloc.property("logs").value<QAbstractItemModel*>();
         QCOMPARE(logs->rowCount(), 2);
         QCOMPARE(logs->index(0, 0).data(Qt::DisplayRole).toString(), QStringLiteral("second"));

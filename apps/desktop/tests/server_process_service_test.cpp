@@ -2,6 +2,9 @@
 // directory holding it, a temporary HOME, fakes of pgrep and pkexec first on
 // PATH (pgrep only sees this test's servers, pkexec never asks anyone).
 
+#include <algorithm>
+#include <cstdio>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -103,7 +106,7 @@ private slots:
         ServerProcessService service(logger);
         service.setPort(m_port);
         QSignalSpy status(&service, &ServerProcessService::statusChanged);
-        QSignalSpy entries(&service, &ServerProcessService::logEntryAdded);
+        QSignalSpy entries(&service, &ServerProcessService::logEntriesAdded);
 
         QCoro::waitFor(service.startServer());
         QCOMPARE(statuses(status), (QList<ServerStatus>{ServerStatus::starting, ServerStatus::running}));
@@ -141,14 +144,14 @@ private slots:
         LoggerService logger;
         testing::LogRecorder rec(logger);
         ServerProcessService service(logger);
-        QSignalSpy entries(&service, &ServerProcessService::logEntryAdded);
+        QSignalSpy entries(&service, &ServerProcessService::logEntriesAdded);
         QCoro::waitFor(service.init());
         QCOMPARE(service.status(), ServerStatus::running);
         QCOMPARE(messages(entries), QStringList{"Server detected as running"});
         QVERIFY(rec.find("🔍 Server process detected as running"));
         QVERIFY(rec.find("📄 Started monitoring log file"));
         QCOMPARE(rec.lines.last().message, "✅ ServerProcessService initialized");
-        // The first tick replays the whole file, earlier runs included.
+        // The first tick replays the file's newest lines, earlier runs' included.
         QTRY_VERIFY_WITH_TIMEOUT(messages(entries).contains("[STATUS] Check from 10.0.0.9"), 5000);
 
         // A start now finds it running.
@@ -186,7 +189,7 @@ private slots:
         LoggerService logger;
         testing::LogRecorder rec(logger);
         ServerProcessService service(logger);
-        QSignalSpy spy(&service, &ServerProcessService::logEntryAdded);
+        QSignalSpy spy(&service, &ServerProcessService::logEntriesAdded);
         QCoro::waitFor(service.startServer());
         QCOMPARE(messages(spy).join(" | "), entries.join(" | "));
         QCOMPARE(service.status(), final);
@@ -198,7 +201,7 @@ private slots:
         LoggerService logger;
         ServerProcessService service(logger);
         QSignalSpy status(&service, &ServerProcessService::statusChanged);
-        QSignalSpy entries(&service, &ServerProcessService::logEntryAdded);
+        QSignalSpy entries(&service, &ServerProcessService::logEntriesAdded);
         QCoro::waitFor(service.stopServer());
         QCOMPARE(statuses(status), QList<ServerStatus>{ServerStatus::stopped});
         QCOMPARE(messages(entries), QStringList{"Server is not running"});
@@ -217,7 +220,7 @@ private slots:
         LoggerService logger;
         testing::LogRecorder rec(logger);
         ServerProcessService service(logger);
-        QSignalSpy spy(&service, &ServerProcessService::logEntryAdded);
+        QSignalSpy spy(&service, &ServerProcessService::logEntriesAdded);
         auto tick = [&] {
             spy.clear();
             QCoro::waitFor(service._readNewLogContent());
@@ -254,12 +257,90 @@ private slots:
         append("after clearing\n");
         QCOMPARE(tick(), QStringList{"after clearing"});
 
-        // Truncated by someone else: nothing until the file grows past the old end.
+        // Cut short by someone else: all it holds now is new.
         QFile(logFile()).resize(0);
         append("short\n");
+        QCOMPARE(tick(), QStringList{"short"});
+        append("next\n");
+        QCOMPARE(tick(), QStringList{"next"});
+    }
+
+    // When following starts only the end of the file is read: the newest
+    // entries the window keeps, found backwards whatever the lines look like.
+    // Then it goes on from the end.
+    void followingStartsWithTheNewestEntries_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("expected");
+        QByteArray many, blocks;
+        QStringList newestMany, newestBlocks;
+        for (int i = 0; i < 5000; ++i) {
+            many += "2026/12/16 09:00:00 [STATUS] Check " + QByteArray::number(i) + "\n";
+            if (i % 7 == 0) many += "\n  \n2026/12/16 09:00:01\n";  // blank and stamp-only lines are no entries
+            if (i >= 4900) newestMany << "[STATUS] Check " + QString::number(i);
+        }
+        const QByteArray filler(1500, 'x');  // lines across the reading blocks
+        for (int i = 0; i < 300; ++i) {
+            blocks += "2026/12/16 09:00:00 " + QByteArray::number(i) + " " + filler + "\n";
+            if (i >= 200) newestBlocks << QString::number(i) + " " + filler;
+        }
+        QTest::newRow("many short lines") << many << newestMany;
+        QTest::newRow("long lines") << blocks << newestBlocks;
+        QTest::newRow("fewer than the window keeps") << QByteArray("one\n\ntwo\nthree") << QStringList{"one", "two", "three"};
+        // Looking back ends after a megabyte: what came before so much emptiness is not shown.
+        QTest::newRow("megabytes of blank lines") << "old\n" + QByteArray(2 << 20, '\n') + "new\n" << QStringList{"new"};
+    }
+    void followingStartsWithTheNewestEntries() {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, expected);
+        writeFile(logFile(), content);
+        LoggerService logger;
+        ServerProcessService service(logger);
+        QSignalSpy spy(&service, &ServerProcessService::logEntriesAdded);
+
+        QCoro::waitFor(service._readNewLogContent());
+        QCOMPARE(spy.size(), 1);  // one read, one publication
+        QCOMPARE(messages(spy), expected);
+        // Stamped once for the read.
+        const auto entries = spy.first().first().value<LogEntries>();
+        QVERIFY(std::all_of(entries.cbegin(), entries.cend(),
+                            [&](const LogEntryPtr& e) { return e->timestamp() == entries.first()->timestamp(); }));
+
+        spy.clear();
+        writeFile(logFile(), "\n2026/12/16 09:00:02 appended\n", QIODevice::Append);
+        QCoro::waitFor(service._readNewLogContent());
+        QCOMPARE(messages(spy), QStringList{"appended"});
+    }
+
+    // The server renames a full log to "….log.1" and begins a new one; what
+    // it wrote to the old file since the last read is still read, then the
+    // new file from its start. Any other replaced file is also read from its
+    // start.
+    void aRotatedOrReplacedFileIsFollowedWithoutLosingLines() {
+        LoggerService logger;
+        ServerProcessService service(logger);
+        QSignalSpy spy(&service, &ServerProcessService::logEntriesAdded);
+        auto tick = [&] {
+            spy.clear();
+            QCoro::waitFor(service._readNewLogContent());
+            return messages(spy);
+        };
+        const QByteArray path = QFile::encodeName(logFile());
+
+        writeFile(logFile(), "a\n");
+        QCOMPARE(tick(), QStringList{"a"});
+        writeFile(logFile(), "b\n", QIODevice::Append);
+        QCOMPARE(::rename(path, path + ".1"), 0);
+        writeFile(logFile(), "c\nd\n");
+        QCOMPARE(tick(), (QStringList{"b", "c", "d"}));
+        QCOMPARE(spy.size(), 1);
+        writeFile(logFile(), "e\n", QIODevice::Append);
+        QCOMPARE(tick(), QStringList{"e"});
+
+        // Replaced by a longer file.
+        writeFile(logFile() + ".new", "f\ng\nh\ni\nj\n");
+        QCOMPARE(::rename(path + ".new", path), 0);
+        QCOMPARE(tick(), (QStringList{"f", "g", "h", "i", "j"}));
         QCOMPARE(tick(), QStringList{});
-        append("0123456789 beyond\n");
-        QCOMPARE(tick(), QStringList{"9 beyond"});  // from byte 15 of the new content
     }
 
     void stripTimestamp_data() {

@@ -35,7 +35,7 @@ struct Embedded {
     ServerProcessService process{logger};
     TcpServerService server{logger, commands, mode, process};
     QSignalSpy status{&server, &TcpServerService::statusChanged};
-    QSignalSpy entries{&server, &TcpServerService::logEntryAdded};
+    QSignalSpy entries{&server, &TcpServerService::logEntriesAdded};
 };
 
 }  // namespace

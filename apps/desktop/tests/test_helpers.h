@@ -39,10 +39,12 @@ inline void writeFile(const QString& path, const QByteArray& content, QIODevice:
     f.write(content);
 }
 
-// The messages of the log entries a logEntryAdded spy recorded.
+// The messages of the log entries a logEntriesAdded spy recorded, in order.
 inline QStringList messages(const QSignalSpy& spy) {
     QStringList out;
-    for (const auto& args : spy) out << args.first().value<LogEntryPtr>()->message();
+    for (const auto& args : spy) {
+        for (const LogEntryPtr& entry : args.first().value<LogEntries>()) out << entry->message();
+    }
     return out;
 }
 

@@ -37,6 +37,22 @@ void writeAll(int fd, const char* data, std::size_t size) {
     }
 }
 
+std::uint64_t rotateBytesFromEnv() {
+    const std::string text = envOrEmpty("NRVN_LOG_ROTATE_BYTES");
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || value == 0) return kDefaultLogRotateBytes;
+    return value;
+}
+
+int openForAppend(const std::string& path) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+}
+
+void reportOpenFailure(const std::string& path) {
+    std::fprintf(stderr, "⚠️ Could not open log file: open %s: %s\n", path.c_str(), std::strerror(errno));
+}
+
 }  // namespace
 
 std::string getLogDir() {
@@ -58,14 +74,38 @@ void Logger::openLogFile() {
     if (dir.empty()) return;
     makeDirs(dir, 0755);
     std::string path = dir + "/Norvane Server.log";
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    int fd = openForAppend(path);
     if (fd < 0) {
-        std::fprintf(stderr, "⚠️ Could not open log file: open %s: %s\n", path.c_str(), std::strerror(errno));
+        reportOpenFailure(path);
         return;
     }
+    struct stat st{};
     std::lock_guard lock(mu);
     logFile = fd;
     path_ = path;
+    rotateBytes_ = rotateBytesFromEnv();
+    fileSize_ = ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+// Called with the lock held, between two whole lines, so no line is split
+// between the two files and neither grows past rotateBytes_.
+void Logger::rotate(std::size_t incoming) {
+    struct stat st{};
+    if (::fstat(logFile, &st) == 0) {
+        // The desktop application's "Clear log" may have emptied the file meanwhile.
+        const auto size = static_cast<std::uint64_t>(st.st_size);
+        if (size == 0 || size + incoming <= rotateBytes_) {
+            fileSize_ = size;
+            return;
+        }
+    }
+    fileSize_ = 0;
+    // If the rename fails the file keeps growing; it is tried again after
+    // another rotateBytes_.
+    if (::rename(path_.c_str(), (path_ + ".1").c_str()) != 0) return;
+    ::close(logFile);
+    logFile = openForAppend(path_);
+    if (logFile < 0) reportOpenFailure(path_);
 }
 
 void Logger::Close() {
@@ -118,8 +158,11 @@ void Logger::writeLine(std::string_view message) {
     line += ' ';
     line += message;
     line += '\n';
+    if (logFile >= 0 && fileSize_ + line.size() > rotateBytes_) rotate(line.size());
     writeAll(stdoutFd_, line.data(), line.size());
-    if (logFile >= 0) writeAll(logFile, line.data(), line.size());
+    if (logFile < 0) return;
+    writeAll(logFile, line.data(), line.size());
+    fileSize_ += line.size();
 }
 
 }  // namespace nrvn

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -11,9 +12,17 @@ namespace nrvn {
 // else empty (no log file, standard output only).
 std::string getLogDir();
 
+// Size that "Norvane Server.log" does not pass: a line that would take it
+// further goes to a new file, after the full one was renamed to
+// "Norvane Server.log.1" (replacing the one before). The two together stay
+// within twice this size.
+// NRVN_LOG_ROTATE_BYTES overrides it (for tests and benchmarks).
+inline constexpr std::uint64_t kDefaultLogRotateBytes = 10 * 1024 * 1024;
+
 // Writes each line, prefixed by the local time, to standard output and to
 // "Norvane Server.log". Safe to call from several threads: one lock keeps every
-// line whole and the order of lines the same on both outputs.
+// line whole (also across a rotation) and the order of lines the same on both
+// outputs.
 class Logger {
 public:
     explicit Logger(int stdoutFd = 1);
@@ -47,11 +56,16 @@ public:
 private:
     static std::string substitute(std::string_view format, const std::string* values, std::size_t count);
     void writeLine(std::string_view message);
+    void rotate(std::size_t incoming);
 
     std::mutex mu;
     int logFile = -1;
     int stdoutFd_;
     std::string path_;
+    std::uint64_t rotateBytes_ = kDefaultLogRotateBytes;
+    // What this logger believes the file holds; checked against the file
+    // before rotating, since the desktop application may have emptied it.
+    std::uint64_t fileSize_ = 0;
 };
 
 }  // namespace nrvn

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
+#include <map>
 #include <regex>
 #include <sys/stat.h>
 #include <thread>
@@ -20,7 +22,7 @@ using test::TempDir;
 class LoggerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"HOME", "PROGRAMDATA"}) {
+        for (const char* name : {"HOME", "PROGRAMDATA", "NRVN_LOG_ROTATE_BYTES"}) {
             if (const char* v = std::getenv(name)) saved_.emplace_back(name, v);
             ::unsetenv(name);
         }
@@ -28,6 +30,7 @@ protected:
     void TearDown() override {
         ::unsetenv("HOME");
         ::unsetenv("PROGRAMDATA");
+        ::unsetenv("NRVN_LOG_ROTATE_BYTES");
         for (auto& [k, v] : saved_) ::setenv(k.c_str(), v.c_str(), 1);
     }
     int stdoutFile() { return ::open((dir_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644); }
@@ -107,6 +110,71 @@ TEST_F(LoggerTest, LinesFromManyThreadsStayWhole) {
     ASSERT_EQ(got.size(), 800u);
     std::regex whole(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} \[STATUS\] Check from 10\.0\.0\.[0-3])");
     for (const auto& line : got) ASSERT_TRUE(std::regex_match(line, whole)) << line;
+}
+
+// A full file becomes "Norvane Server.log.1" (replacing the one before) and
+// a new file is begun. Lines from several threads stay whole, none is split
+// between the two files, and the two hold each thread's newest lines without
+// a gap.
+TEST_F(LoggerTest, RotatesAtTheLimitKeepingTwoFilesOfWholeLines) {
+    ::setenv("HOME", dir_.path().c_str(), 1);
+    ::setenv("NRVN_LOG_ROTATE_BYTES", "2000", 1);
+    constexpr int kThreads = 4, kLines = 300;
+    {
+        Logger logger(stdoutFile());
+        logger.openLogFile();
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&logger, t] {
+                for (int i = 0; i < kLines; ++i) logger.Log("[STATUS] Check from 10.0.0.%d #%d", t, i);
+            });
+        }
+        for (auto& th : threads) th.join();
+    }
+    const std::string current = dir_ / ".norvane/Norvane Server.log";
+    const std::string older = current + ".1";
+    EXPECT_EQ(test::lines(test::readFile(dir_ / "stdout")).size(), std::size_t{kThreads * kLines});
+
+    const auto files = std::distance(std::filesystem::directory_iterator(dir_ / ".norvane"), std::filesystem::directory_iterator{});
+    EXPECT_EQ(files, 2);
+    for (const auto& path : {older, current}) {
+        const std::string text = test::readFile(path);
+        EXPECT_LE(text.size(), 2000u) << path;
+        EXPECT_EQ(text.back(), '\n') << path;
+    }
+
+    std::regex whole(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} \[STATUS\] Check from 10\.0\.0\.([0-3]) #(\d+))");
+    std::map<int, std::vector<int>> seen;
+    for (const auto& line : test::lines(test::readFile(older) + test::readFile(current))) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, whole)) << line;
+        seen[std::stoi(m[1])].push_back(std::stoi(m[2]));
+    }
+    for (const auto& [thread, numbers] : seen) {
+        EXPECT_EQ(numbers.back(), kLines - 1) << "thread " << thread;
+        for (std::size_t k = 1; k < numbers.size(); ++k) ASSERT_EQ(numbers[k], numbers[k - 1] + 1) << "thread " << thread;
+    }
+}
+
+// The desktop application's "Clear log" empties the file under the server:
+// the file is rotated when it is full, not when the lines written in all
+// add up to the limit.
+TEST_F(LoggerTest, AFileEmptiedByOthersIsNotRotatedEarly) {
+    ::setenv("HOME", dir_.path().c_str(), 1);
+    ::setenv("NRVN_LOG_ROTATE_BYTES", "1000", 1);
+    const std::string current = dir_ / ".norvane/Norvane Server.log";
+    Logger logger(stdoutFile());
+    logger.openLogFile();
+    for (int i = 0; i < 20; ++i) logger.Log("before clearing %d", i);  // 20 * 38 bytes
+    ASSERT_EQ(::truncate(current.c_str(), 0), 0);
+    for (int i = 0; i < 10; ++i) logger.Log("after clearing %d", i);
+    EXPECT_FALSE(std::filesystem::exists(current + ".1"));
+    auto got = test::lines(test::readFile(current));
+    ASSERT_EQ(got.size(), 10u);
+    EXPECT_EQ(got[0].substr(20), "after clearing 0");
+
+    for (int i = 0; i < 30; ++i) logger.Log("after clearing %d", 10 + i);
+    EXPECT_TRUE(std::filesystem::exists(current + ".1"));
 }
 
 }  // namespace

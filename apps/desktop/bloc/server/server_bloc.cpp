@@ -15,8 +15,6 @@
 namespace nrvn {
 namespace {
 
-constexpr int kMaxLogEntries = 100;
-
 template <class... Ts>
 struct Overloaded : Ts... {
     using Ts::operator()...;
@@ -34,8 +32,8 @@ ServerBloc::ServerBloc(TcpServerService& server, NetworkInfoService& network, Au
     m_state.port = initialPort;
     m_subscriptions << connect(&server, &TcpServerService::statusChanged, this,
                                [this](ServerStatus s) { add(OnServerStatusChanged{s}); });
-    m_subscriptions << connect(&server, &TcpServerService::logEntryAdded, this,
-                               [this](const LogEntryPtr& e) { add(OnLogReceived{e}); });
+    m_subscriptions << connect(&server, &TcpServerService::logEntriesAdded, this,
+                               [this](const LogEntries& entries) { add(OnLogReceived{entries}); });
     m_subscriptions << connect(&network, &NetworkInfoService::networkInfoChanged, this, [this](const NetworkInfo& i) {
         add(OnNetworkInfoChanged{i.ipAddress, i.macAddress, i.vpnInfo});
     });
@@ -84,7 +82,7 @@ void ServerBloc::add(const ServerEvent& event) {
                    [this](const OnStartServer&) { runUnawaited(onStartServer()); },
                    [this](const OnStopServer&) { runUnawaited(onStopServer()); },
                    [this](const OnServerStatusChanged& e) { emitState(m_state.copyWith({.status = e.status})); },
-                   [this](const OnLogReceived& e) { onLogReceived(e.entry); },
+                   [this](const OnLogReceived& e) { onLogReceived(e.entries); },
                    [this](const OnClearLogs&) {
                        m_server.clearLogs();
                        emitState(m_state.copyWith({.logs = QList<LogEntryPtr>{}}));
@@ -119,10 +117,9 @@ QCoro::Task<> ServerBloc::onStartServer() {
 
 QCoro::Task<> ServerBloc::onStopServer() { co_await m_server.stopServer(); }
 
-void ServerBloc::onLogReceived(const LogEntryPtr& entry) {
-    QList<LogEntryPtr> logs = m_state.logs;
-    logs.append(entry);
-    if (logs.size() > kMaxLogEntries) logs.removeFirst();
+void ServerBloc::onLogReceived(const LogEntries& entries) {
+    LogEntries logs = m_state.logs + entries;
+    if (logs.size() > kShownLogEntries) logs.remove(0, logs.size() - kShownLogEntries);
     emitState(m_state.copyWith({.logs = logs}));
 }
 

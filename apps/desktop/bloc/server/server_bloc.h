@@ -64,7 +64,7 @@ private:
     QCoro::Task<> onStartServer();
     QCoro::Task<> onStopServer();
     QCoro::Task<> onSetPort(int port);
-    void onLogReceived(const LogEntryPtr& entry);
+    void onLogReceived(const LogEntries& entries);
     void onNetworkInfoChanged(const OnNetworkInfoChanged& event);
 
     TcpServerService& m_server;

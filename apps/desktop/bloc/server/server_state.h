@@ -57,8 +57,10 @@ struct OnStopServer {};
 struct OnServerStatusChanged {
     ServerStatus status;
 };
+// The entries the server service published together (one log read), added
+// as one change of the state.
 struct OnLogReceived {
-    LogEntryPtr entry;
+    LogEntries entries;
 };
 struct OnClearLogs {};
 struct OnNetworkInfoChanged {

@@ -25,8 +25,8 @@ int main(int argc, char** argv) {
     nrvn::AppModeService mode(logger);  // embedded until told otherwise
     nrvn::ServerProcessService process(logger);
     nrvn::TcpServerService server(logger, commands, mode, process);
-    QObject::connect(&server, &nrvn::TcpServerService::logEntryAdded, [](const nrvn::LogEntryPtr& entry) {
-        std::printf("%s\n", entry->message().toUtf8().constData());
+    QObject::connect(&server, &nrvn::TcpServerService::logEntriesAdded, [](const nrvn::LogEntries& entries) {
+        for (const auto& entry : entries) std::printf("%s\n", entry->message().toUtf8().constData());
         std::fflush(stdout);
     });
     server.setPort(std::atoi(argv[1]));
