@@ -83,6 +83,7 @@ Window {
                     error: "FormatException: Unexpected character (at line 3, character 5) in assets/translations/ca.json" }],
                 "update": [updateDialog, { currentVersion: "2.2.0", latestVersion: "2.3.1", services: services }],
                 "no-updates": [noUpdatesDialog, { version: "2.2.0" }],
+                "update-failed": [checkFailedDialog, { failure: "serverError", statusCode: 500 }],
             };
             let shown = null;
             if (window.show === "settings") {
@@ -114,4 +115,5 @@ Window {
     Component { id: translationErrorDialog; TranslationErrorDialog {} }
     Component { id: updateDialog; UpdateDialog {} }
     Component { id: noUpdatesDialog; NoUpdatesDialog {} }
+    Component { id: checkFailedDialog; UpdateCheckFailedDialog {} }
 }
