@@ -35,6 +35,8 @@ Window {
     FakeServerBloc {
         id: serverBloc
         status: window.status
+        // The in-process server retries a failed start by itself.
+        retrying: window.status === "error"
         vpnInfo: ({ isConnected: true, interfaceName: "wg0", vpnType: "VPN", ipAddress: "10.8.0.2" })
         Component.onCompleted: {
             addLog("09:05:01", "🚀 Server started on port 8081");
