@@ -24,7 +24,7 @@ for theme in light dark; do
     render "page-$status-$theme" --status "$status" --theme "$theme"
   done
   for locale in en ru hi zh; do
-    for view in settings mobile-app close close-standalone migration translation-error update no-updates; do
+    for view in settings mobile-app close close-standalone migration translation-error update no-updates update-failed; do
       render "$view-$locale-$theme" --show "$view" --standalone --locale "$locale" --theme "$theme" --crop
     done
   done

@@ -39,14 +39,28 @@ QCoro::Task<QVariant> changeGuiAutoStart(bool enabled) {
     co_return QVariant(autoStart.guiAutoStartEnabled());
 }
 
+QString failureName(UpdateCheck::Failure failure) {
+    switch (failure) {
+        case UpdateCheck::Failure::none: return {};
+        case UpdateCheck::Failure::noConnection: return QStringLiteral("noConnection");
+        case UpdateCheck::Failure::hostNotFound: return QStringLiteral("hostNotFound");
+        case UpdateCheck::Failure::timeout: return QStringLiteral("timeout");
+        case UpdateCheck::Failure::serverError: return QStringLiteral("serverError");
+    }
+    return {};
+}
+
 QCoro::Task<QVariant> checkUpdates() {
     UpdateService& updates = locate<UpdateService>();
-    const std::optional<UpdateInfo> info = co_await updates.checkForUpdates();
+    const UpdateCheck check = co_await updates.checkForUpdates();
+    const std::optional<UpdateInfo>& info = check.info;
     const bool newer = info && info->hasUpdate();
     co_return QVariant(QVariantMap{
         {QStringLiteral("isNewer"), newer},
         {QStringLiteral("currentVersion"), newer ? info->currentVersion() : updates.currentVersion()},
         {QStringLiteral("latestVersion"), info ? info->latestVersion() : QString()},
+        {QStringLiteral("failure"), failureName(check.failure)},
+        {QStringLiteral("statusCode"), check.statusCode},
     });
 }
 

@@ -33,8 +33,9 @@ public:
     // Stores a theme mode ("light", "dark", "system") without waiting.
     Q_INVOKABLE void setThemeMode(const QString& mode);
 
-    // Yields {isNewer, currentVersion, latestVersion}. A failed check yields
-    // isNewer false and the application's own version, like an up-to-date one.
+    // Yields {isNewer, currentVersion, latestVersion, failure, statusCode}.
+    // failure is empty when the check got an answer, else "noConnection",
+    // "hostNotFound", "timeout" or "serverError" (with the HTTP statusCode).
     Q_INVOKABLE QCoro::QmlTask checkForUpdates();
 
     Q_INVOKABLE void openPlayStore();

@@ -25,6 +25,11 @@ const char* const kClosedProperty = "nrvnSendingClosed";
 TcpServerService::TcpServerService(LoggerService& logger, CommandService& commands, AppModeService& mode,
                                    ServerProcessService& process, QObject* parent)
     : QObject(parent), m_logger(logger), m_commands(commands), m_mode(mode), m_process(process) {
+    m_restart.setSingleShot(true);
+    m_restart.setInterval(2000);
+    connect(&m_restart, &QTimer::timeout, this, [this] {
+        if (m_autoRestart && m_status != ServerStatus::running) startServer();
+    });
     // In standalone mode the process service's streams are this service's streams.
     connect(&m_process, &ServerProcessService::statusChanged, this, [this](ServerStatus s) {
         if (standalone() && !m_closed) emit statusChanged(s);
@@ -49,9 +54,10 @@ ServerStatus TcpServerService::status() const { return standalone() ? m_process.
 void TcpServerService::setPort(int port) {
     if (standalone()) {
         m_process.setPort(port);
-    } else {
-        m_port = port;
+        return;
     }
+    if (port != m_port && retrying()) _addLog(QStringLiteral("🔄 The next attempt uses port %1").arg(port));
+    m_port = port;
 }
 
 QCoro::Task<bool> TcpServerService::startServer() {
@@ -96,6 +102,7 @@ QCoro::Task<bool> TcpServerService::startEmbedded() {
         co_return false;
     }
     m_autoRestart = true;
+    m_restart.stop();  // this is the attempt; a failure arms the next one
     _setStatus(ServerStatus::starting);
     _addLog(QStringLiteral("Starting server on port %1...").arg(m_port));
 
@@ -112,6 +119,7 @@ QCoro::Task<bool> TcpServerService::startEmbedded() {
         co_return false;
     }
     m_listener = listener;
+    setRetrying(false);
     _setStatus(ServerStatus::running);
     _addLog(QStringLiteral("=== Norvane Server ==="));
     _addLog(QStringLiteral("Listening on port %1").arg(m_port));
@@ -130,13 +138,28 @@ QCoro::Task<bool> TcpServerService::startEmbedded() {
 void TcpServerService::_attemptRestart() {
     if (!m_autoRestart) return;
     _addLog(QStringLiteral("🔄 Auto-restarting server in 2 seconds..."));
-    QTimer::singleShot(2000, this, [this] {
-        if (m_autoRestart && m_status != ServerStatus::running) startServer();
-    });
+    m_restart.start();
+    // After a listener error the server still runs: nothing to retry yet.
+    setRetrying(m_status != ServerStatus::running);
+}
+
+void TcpServerService::setRetrying(bool retrying) {
+    if (retrying == m_retrying) return;
+    m_retrying = retrying;
+    if (!m_closed) emit retryingChanged(retrying);
 }
 
 QCoro::Task<> TcpServerService::stopEmbedded() {
-    m_autoRestart = false;  // a pending restart now does nothing
+    m_autoRestart = false;
+    m_restart.stop();
+    setRetrying(false);
+    if (m_status == ServerStatus::error) {
+        // Giving up on a port that could not be opened leaves the server
+        // stopped, from where the user can start it again.
+        _setStatus(ServerStatus::stopped);
+        _addLog(QStringLiteral("⏹️ Auto-restart cancelled"));
+        co_return;
+    }
     if (m_status != ServerStatus::running) co_return;
     _setStatus(ServerStatus::stopping);
     _addLog(QStringLiteral("Stopping server..."));

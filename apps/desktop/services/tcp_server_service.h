@@ -34,6 +34,7 @@ public:
     QCoro::Task<> init();
     ServerStatus status() const;
     int port() const { return m_port; }
+    // Embedded: while a restart is pending the new port is the one it tries.
     void setPort(int port);
     QCoro::Task<bool> startServer();
     QCoro::Task<> stopServer();
@@ -43,9 +44,13 @@ public:
     // The embedded listener's port once bound (differs from port() only for 0).
     int boundPort() const { return m_listener ? m_listener->serverPort() : 0; }
     int subscriberCount() const { return static_cast<int>(m_clients.size()); }
+    // Whether a failed embedded start is being retried: from the failure
+    // until an attempt succeeds or stopServer gives up, attempts included.
+    bool retrying() const { return m_retrying; }
 
 signals:
     void statusChanged(nrvn::ServerStatus status);
+    void retryingChanged(bool retrying);
     void logEntriesAdded(nrvn::LogEntries entries);
 
 private:
@@ -70,6 +75,7 @@ private:
     void _startHeartbeat();
     void _sendHeartbeats();
     void _attemptRestart();
+    void setRetrying(bool retrying);
     void _addLog(const QString& message);
     void _setStatus(ServerStatus status);
     void onListenerClosed();
@@ -83,7 +89,9 @@ private:
     int m_port = 8081;
     std::vector<ConnectedClient> m_clients;  // in the order the phones subscribed
     QTimer* m_heartbeat = nullptr;
-    QTimer* m_restart = nullptr;
+    // The one pending restart: a new failure re-arms it instead of adding another.
+    QTimer m_restart;
+    bool m_retrying = false;
     bool m_autoRestart = false;
     bool m_closed = false;
 };

@@ -36,7 +36,7 @@ QCoro::Task<> UpdateService::init() {
     co_return;
 }
 
-QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkForUpdates() {
+QCoro::Task<UpdateCheck> UpdateService::checkForUpdates() {
     m_logger.log(QStringLiteral("🔍 Checking for updates..."), kTag, LogLevel::info);
 
     QNetworkRequest request(QUrl(DesktopConfig::updateFileUrl()));
@@ -49,15 +49,20 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkForUpdates() {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && status.toInt() != 200) {
         m_logger.log(QStringLiteral("⚠️ Failed to check updates: %1").arg(status.toInt()), kTag, LogLevel::warning);
-        co_return std::nullopt;
+        co_return UpdateCheck{.failure = UpdateCheck::Failure::serverError, .statusCode = status.toInt()};
     }
     if (reply->error() != QNetworkReply::NoError) {
         QString error = reply->errorString();
+        UpdateCheck failed{.failure = UpdateCheck::Failure::noConnection};
         // Qt reports its own transfer limit as a plain cancellation.
-        if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError)
+        if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError) {
             error = QStringLiteral("no answer within %1 seconds (%2)").arg(QString::number(kTimeoutMs / 1000), error);
+            failed.failure = UpdateCheck::Failure::timeout;
+        } else if (reply->error() == QNetworkReply::HostNotFoundError) {
+            failed.failure = UpdateCheck::Failure::hostNotFound;
+        }
         m_logger.log(QStringLiteral("❌ Error checking updates: %1").arg(error), kTag, LogLevel::error);
-        co_return std::nullopt;
+        co_return failed;
     }
 
     const UpdateInfo info(QString::fromUtf8(reply->readAll()).trimmed(), m_currentVersion);
@@ -67,7 +72,7 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkForUpdates() {
         m_logger.log(QStringLiteral("🆕 Update available: %1 → %2").arg(info.currentVersion(), info.latestVersion()),
                      kTag, LogLevel::info);
     }
-    co_return info;
+    co_return UpdateCheck{.info = info};
 }
 
 }  // namespace nrvn

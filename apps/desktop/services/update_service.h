@@ -13,6 +13,16 @@ namespace nrvn {
 
 class LoggerService;
 
+// What one check brought: the versions, or why there are none.
+struct UpdateCheck {
+    // The kinds of failure the user is told apart.
+    enum class Failure { none, noConnection, hostNotFound, timeout, serverError };
+
+    std::optional<UpdateInfo> info;  // none when the check failed
+    Failure failure = Failure::none;
+    int statusCode = 0;  // the server's answer, for serverError
+};
+
 // Compares the running version with the one published on the vendor web site
 // (DesktopConfig::updateFileUrl). Each check stands alone; nothing is cached.
 class UpdateService {
@@ -22,9 +32,9 @@ public:
     // Takes the application version, falling back to 2.2.0 when the platform
     // reports none.
     QCoro::Task<> init();
-    // None when no answer was obtained: transport failure, the 5-second limit,
-    // or a status other than 200.
-    QCoro::Task<std::optional<UpdateInfo>> checkForUpdates();
+    // No UpdateInfo when no answer was obtained: transport failure, the
+    // 5-second limit, or a status other than 200; the failure says which.
+    QCoro::Task<UpdateCheck> checkForUpdates();
 
     const QString& currentVersion() const { return m_currentVersion; }
 

@@ -167,6 +167,36 @@ private slots:
         QVERIFY(!QFile::exists(entry));
     }
 
+    // The way out of a failed start: another port, taken by the pending retry
+    // without another press; or giving up, which leaves the server stopped.
+    void aFailedStartRetriesOnANewPortOrStopsRetrying_data() {
+        QTest::addColumn<bool>("pickAnotherPort");
+        QTest::newRow("another port") << true;
+        QTest::newRow("stop retrying") << false;
+    }
+    void aFailedStartRetriesOnANewPortOrStopsRetrying() {
+        QFETCH(bool, pickAnotherPort);
+        QTcpServer squatter;
+        QVERIFY(squatter.listen(QHostAddress::AnyIPv4, 0));
+        Fixture f;
+        f.bloc.add(OnSetPort{squatter.serverPort()});
+        QTRY_COMPARE(f.prefs.getInt("server_port"), std::optional<int>(squatter.serverPort()));
+        f.bloc.add(OnStartServer{});
+        QTRY_COMPARE(f.bloc.state().status, ServerStatus::error);
+        QVERIFY(f.bloc.state().retrying);
+
+        if (pickAnotherPort) {
+            const int port = freePort();
+            f.bloc.add(OnSetPort{port});
+            QTRY_COMPARE_WITH_TIMEOUT(f.bloc.state().status, ServerStatus::running, 3000);
+            QCOMPARE(f.server.boundPort(), port);
+        } else {
+            f.bloc.add(OnStopServer{});
+            QTRY_COMPARE(f.bloc.state().status, ServerStatus::stopped);
+        }
+        QVERIFY(!f.bloc.state().retrying);
+    }
+
     void aRefusedPortIsShownButNeitherStoredNorUsed() {
         Fixture f;
         QSignalSpy errors(&UnhandledErrors::instance(), &UnhandledErrors::errorRaised);

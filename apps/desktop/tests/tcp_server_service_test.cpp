@@ -88,29 +88,56 @@ private slots:
         QVERIFY(!messages(e.entries).join('\n').contains("Device disconnected"));
     }
 
-    void aBusyPortIsRetriedEveryTwoSecondsUntilStopped() {
+    // A start on a busy port fails and is retried every 2 seconds, one
+    // attempt at a time however often it is started meanwhile; stopping
+    // gives up and leaves the server stopped.
+    void aBusyPortIsRetriedOneAttemptAtATimeUntilStopped() {
         QTcpServer squatter;
         QVERIFY(squatter.listen(QHostAddress::AnyIPv4, 0));
         Embedded e;
+        QSignalSpy retrying(&e.server, &TcpServerService::retryingChanged);
         e.server.setPort(squatter.serverPort());
         QVERIFY(!QCoro::waitFor(e.server.startServer()));
         QCOMPARE(e.server.status(), ServerStatus::error);
         QCOMPARE(messages(e.entries).size(), 3);
         QVERIFY(messages(e.entries)[1].startsWith("Failed to start server: "));
         QCOMPARE(messages(e.entries)[2], "🔄 Auto-restarting server in 2 seconds...");
+        QVERIFY(e.server.retrying());
+        QCOMPARE(retrying.size(), 1);
 
-        // Two seconds later it tries again, and fails again.
-        QTRY_COMPARE_WITH_TIMEOUT(messages(e.entries).size(), 6, 3000);
-        QCOMPARE(messages(e.entries)[3], QStringLiteral("Starting server on port %1...").arg(squatter.serverPort()));
+        // Another start while the retry is pending replaces it.
+        QVERIFY(!QCoro::waitFor(e.server.startServer()));
+        const QString attempt = QStringLiteral("Starting server on port %1...").arg(squatter.serverPort());
+        QTRY_COMPARE_WITH_TIMEOUT(messages(e.entries).count(attempt), 3, 3000);
+        QTest::qWait(500);  // a second pending retry would have fired by now
+        QCOMPARE(messages(e.entries).count(attempt), 3);
+        QVERIFY(e.server.retrying());
 
-        // Stopping while in error only clears the retry.
         e.status.clear();
         e.entries.clear();
         QCoro::waitFor(e.server.stopServer());
+        QCOMPARE(statuses(e.status), QList<ServerStatus>{ServerStatus::stopped});
+        QCOMPARE(messages(e.entries), QStringList{"⏹️ Auto-restart cancelled"});
+        QVERIFY(!e.server.retrying());
+        QCOMPARE(retrying.last().first().toBool(), false);
         QTest::qWait(2500);
-        QCOMPARE(messages(e.entries), QStringList{});
-        QCOMPARE(e.status.size(), 0);
-        QCOMPARE(e.server.status(), ServerStatus::error);
+        QCOMPARE(messages(e.entries).size(), 1);
+        QCOMPARE(e.server.status(), ServerStatus::stopped);
+    }
+
+    void aPortSetWhileRetryingIsTheOneTheRetryUses() {
+        QTcpServer squatter;
+        QVERIFY(squatter.listen(QHostAddress::AnyIPv4, 0));
+        Embedded e;
+        e.server.setPort(squatter.serverPort());
+        QVERIFY(!QCoro::waitFor(e.server.startServer()));
+        const int port = freePort();
+        e.server.setPort(port);
+        QCOMPARE(messages(e.entries).last(), QStringLiteral("🔄 The next attempt uses port %1").arg(port));
+        QTRY_COMPARE_WITH_TIMEOUT(e.server.status(), ServerStatus::running, 3000);
+        QCOMPARE(e.server.boundPort(), port);
+        QVERIFY(!e.server.retrying());
+        QCoro::waitFor(e.server.stopServer());
     }
 
     void standaloneStartSyncsTheConfigurationStartsTheServerAndInstallsTheUnit() {

@@ -21,7 +21,9 @@ const QSet<QString> kSharedWithEnglish = {"info.port", "update.ok", "header.guid
 
 // Named arguments that a key's text must carry; every other text takes none,
 // so any "{...}" in it would be shown as it stands.
-const QHash<QString, QStringList> kArguments = {{"update.currentVersion", {"{version}"}}};
+const QHash<QString, QStringList> kArguments = {{"update.currentVersion", {"{version}"}},
+                                                {"info.copiedToClipboard", {"{label}"}},
+                                                {"update.failedServerError", {"{status}"}}};
 
 QString filePath(const QString& code) { return QStringLiteral(NRVN_TRANSLATIONS_DIR "/%1.json").arg(code); }
 

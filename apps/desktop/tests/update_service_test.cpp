@@ -87,14 +87,17 @@ private slots:
         QTest::addColumn<bool>("hasUpdate");
         QTest::addColumn<QString>("verdict");
         QTest::addColumn<LogLevel>("level");
+        QTest::addColumn<int>("failedStatus");
         QTest::newRow("newer, trimmed") << CannedHttpServer::answer(200, "OK", "2.3.0\n  ") << true << "2.3.0" << true
-                                        << "🆕 Update available: 2.2.0 → 2.3.0" << LogLevel::info;
+                                        << "🆕 Update available: 2.2.0 → 2.3.0" << LogLevel::info << 0;
         QTest::newRow("same, shorter") << CannedHttpServer::answer(200, "OK", "2.2") << true << "2.2" << false
-                                       << "✅ App is up to date (v2.2.0)" << LogLevel::success;
+                                       << "✅ App is up to date (v2.2.0)" << LogLevel::success << 0;
         QTest::newRow("empty body") << CannedHttpServer::answer(200, "OK", "") << true << "" << false
-                                    << "✅ App is up to date (v2.2.0)" << LogLevel::success;
+                                    << "✅ App is up to date (v2.2.0)" << LogLevel::success << 0;
         QTest::newRow("not found") << CannedHttpServer::answer(404, "Not Found", "missing") << false << "" << false
-                                   << "⚠️ Failed to check updates: 404" << LogLevel::warning;
+                                   << "⚠️ Failed to check updates: 404" << LogLevel::warning << 404;
+        QTest::newRow("server error") << CannedHttpServer::answer(500, "Internal Server Error", "oops") << false << ""
+                                      << false << "⚠️ Failed to check updates: 500" << LogLevel::warning << 500;
     }
     void answeredCheck() {
         QFETCH(QByteArray, response);
@@ -103,6 +106,7 @@ private slots:
         QFETCH(bool, hasUpdate);
         QFETCH(QString, verdict);
         QFETCH(LogLevel, level);
+        QFETCH(int, failedStatus);
         CannedHttpServer server(response);
         QVERIFY(server.listen());
         DesktopConfig::setBaseUrl(server.baseUrl());
@@ -110,10 +114,14 @@ private slots:
         testing::LogRecorder rec(logger);
         UpdateService service(logger);
 
-        const std::optional<UpdateInfo> info = QCoro::waitFor(service.checkForUpdates());
+        const UpdateCheck check = QCoro::waitFor(service.checkForUpdates());
+        const std::optional<UpdateInfo>& info = check.info;
 
         QVERIFY(server.request().startsWith("GET /latest_version_linux.txt HTTP/1.1\r\n"));
         QCOMPARE(info.has_value(), present);
+        // A status other than 200 is the server's failure, and its code goes along.
+        QCOMPARE(check.failure, present ? UpdateCheck::Failure::none : UpdateCheck::Failure::serverError);
+        QCOMPARE(check.statusCode, failedStatus);
         if (present) {
             QCOMPARE(info->latestVersion(), latest);
             QCOMPARE(info->currentVersion(), "2.2.0");
@@ -134,9 +142,10 @@ private slots:
         testing::LogRecorder rec(logger);
         UpdateService service(logger);
 
-        const std::optional<UpdateInfo> info = QCoro::waitFor(service.checkForUpdates());
+        const UpdateCheck check = QCoro::waitFor(service.checkForUpdates());
 
-        QVERIFY(!info);
+        QVERIFY(!check.info);
+        QCOMPARE(check.failure, UpdateCheck::Failure::timeout);
         QCOMPARE(rec.lines.size(), 2);
         QVERIFY2(rec.lines[1].message.startsWith("❌ Error checking updates: no answer within 5 seconds"),
                  qPrintable(rec.lines[1].message));
@@ -156,7 +165,9 @@ private slots:
         testing::LogRecorder rec(logger);
         UpdateService service(logger);
 
-        QVERIFY(!QCoro::waitFor(service.checkForUpdates()));
+        const UpdateCheck check = QCoro::waitFor(service.checkForUpdates());
+        QVERIFY(!check.info);
+        QCOMPARE(check.failure, UpdateCheck::Failure::noConnection);
         QCOMPARE(rec.lines.size(), 2);
         QVERIFY2(rec.lines[1].message.startsWith("❌ Error checking updates: "), qPrintable(rec.lines[1].message));
         QCOMPARE(rec.lines[1].level, LogLevel::error);

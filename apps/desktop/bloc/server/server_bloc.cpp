@@ -30,8 +30,11 @@ ServerBloc::ServerBloc(TcpServerService& server, NetworkInfoService& network, Au
     qRegisterMetaType<ServerState>();
     m_state.status = server.status();
     m_state.port = initialPort;
+    m_state.retrying = server.retrying();
     m_subscriptions << connect(&server, &TcpServerService::statusChanged, this,
                                [this](ServerStatus s) { add(OnServerStatusChanged{s}); });
+    m_subscriptions << connect(&server, &TcpServerService::retryingChanged, this,
+                               [this](bool retrying) { add(OnRetryingChanged{retrying}); });
     m_subscriptions << connect(&server, &TcpServerService::logEntriesAdded, this,
                                [this](const LogEntries& entries) { add(OnLogReceived{entries}); });
     m_subscriptions << connect(&network, &NetworkInfoService::networkInfoChanged, this, [this](const NetworkInfo& i) {
@@ -92,6 +95,7 @@ void ServerBloc::add(const ServerEvent& event) {
                        emitState(m_state.copyWith({.isLogsDrawerOpen = !m_state.isLogsDrawerOpen}));
                    },
                    [this](const OnSetPort& e) { runUnawaited(onSetPort(e.port)); },
+                   [this](const OnRetryingChanged& e) { emitState(m_state.copyWith({.retrying = e.retrying})); },
                },
                event);
 }

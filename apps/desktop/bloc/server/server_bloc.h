@@ -28,6 +28,7 @@ class ServerBloc : public QObject {
     Q_PROPERTY(QVariantMap vpnInfo READ vpnInfoValue NOTIFY viewChanged)
     Q_PROPERTY(bool isLogsDrawerOpen READ isLogsDrawerOpen NOTIFY viewChanged)
     Q_PROPERTY(int port READ port NOTIFY viewChanged)
+    Q_PROPERTY(bool retrying READ retrying NOTIFY viewChanged)
     Q_PROPERTY(QAbstractItemModel* logs READ logs CONSTANT)
 public:
     ServerBloc(TcpServerService& server, NetworkInfoService& network, AutoStartService& autoStart,
@@ -51,6 +52,7 @@ public:
     QVariantMap vpnInfoValue() const;
     bool isLogsDrawerOpen() const { return m_state.isLogsDrawerOpen; }
     int port() const { return m_state.port; }
+    bool retrying() const { return m_state.retrying; }
     QAbstractItemModel* logs() { return &m_logModel; }
 
 signals:

@@ -22,6 +22,8 @@ struct ServerState {
     VpnInfo vpnInfo = VpnInfo::notConnected();
     bool isLogsDrawerOpen = true;
     int port = 8081;
+    // The server could not start and tries again by itself shortly.
+    bool retrying = false;
 
     bool operator==(const ServerState&) const = default;
 
@@ -33,6 +35,7 @@ struct ServerState {
         std::optional<VpnInfo> vpnInfo{};
         std::optional<bool> isLogsDrawerOpen{};
         std::optional<int> port{};
+        std::optional<bool> retrying{};
         bool clearIpAddress = false;
         bool clearMacAddress = false;
     };
@@ -46,6 +49,7 @@ struct ServerState {
         if (c.vpnInfo) next.vpnInfo = *c.vpnInfo;
         if (c.isLogsDrawerOpen) next.isLogsDrawerOpen = *c.isLogsDrawerOpen;
         if (c.port) next.port = *c.port;
+        if (c.retrying) next.retrying = *c.retrying;
         if (c.clearIpAddress) next.ipAddress.reset();
         if (c.clearMacAddress) next.macAddress.reset();
         return next;
@@ -72,8 +76,11 @@ struct OnToggleLogsDrawer {};
 struct OnSetPort {
     int port;
 };
+struct OnRetryingChanged {
+    bool retrying;
+};
 using ServerEvent = std::variant<OnStartServer, OnStopServer, OnServerStatusChanged, OnLogReceived, OnClearLogs,
-                                 OnNetworkInfoChanged, OnToggleLogsDrawer, OnSetPort>;
+                                 OnNetworkInfoChanged, OnToggleLogsDrawer, OnSetPort, OnRetryingChanged>;
 
 }  // namespace nrvn
 

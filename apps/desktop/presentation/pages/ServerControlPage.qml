@@ -51,6 +51,7 @@ Rectangle {
                         objectName: "mainCard"
                         Layout.fillWidth: true
                         status: page.serverBloc.status
+                        retrying: page.serverBloc.retrying
                         ipAddress: page.serverBloc.ipAddress
                         macAddress: page.serverBloc.macAddress
                         port: page.serverBloc.port
@@ -74,6 +75,7 @@ Rectangle {
                         objectName: "actionButton"
                         Layout.fillWidth: true
                         status: page.serverBloc.status
+                        retrying: page.serverBloc.retrying
                         serverBloc: page.serverBloc
                     }
                 }

@@ -34,6 +34,7 @@ QtObject {
     readonly property string info: "M21 12A9 9 0 1 1 3 12A9 9 0 1 1 21 12 M12 11v5 M12 8h.01"
     readonly property string warning: "M12 3L2 20h20z M12 10v4 M12 17h.01"
     readonly property string checkCircle: "M21 12A9 9 0 1 1 3 12A9 9 0 1 1 21 12 M8 12.5l2.5 2.5 5.5-5.5"
+    readonly property string cloudOff: "M7 19h10a4 4 0 0 0 .6-7.95A6 6 0 0 0 6.2 9.6 4.7 4.7 0 0 0 7 19z M3 3l18 18"
     readonly property string systemUpdate: "M7 2h10a1 1 0 0 1 1 1v18a1 1 0 0 1-1 1H7a1 1 0 0 1-1-1V3a1 1 0 0 1 1-1z "
                                            + "M12 7v8 M9 12l3 3 3-3"
     readonly property string translate: "M3 5h8 M7 3v2 M9 5c-1 4-3.5 7-6 8 M5 9c1 2 3 3.5 5 4 M13 21l4-9 4 9 M14.5 17.5h5"

@@ -7,6 +7,7 @@ QtObject {
     property var ipAddress: "192.168.1.20"
     property var macAddress: "AA:BB:CC:DD:EE:FF"
     property int port: 8081
+    property bool retrying: false
     property var vpnInfo: ({ isConnected: false, interfaceName: null, vpnType: null, ipAddress: null })
     property ListModel logs: ListModel {}
     property var journal: []

@@ -35,6 +35,8 @@ Window {
     FakeServerBloc {
         id: serverBloc
         status: window.status
+        // The in-process server retries a failed start by itself.
+        retrying: window.status === "error"
         vpnInfo: ({ isConnected: true, interfaceName: "wg0", vpnType: "VPN", ipAddress: "10.8.0.2" })
         Component.onCompleted: {
             addLog("09:05:01", "🚀 Server started on port 8081");
@@ -83,6 +85,7 @@ Window {
                     error: "FormatException: Unexpected character (at line 3, character 5) in assets/translations/ca.json" }],
                 "update": [updateDialog, { currentVersion: "2.2.0", latestVersion: "2.3.1", services: services }],
                 "no-updates": [noUpdatesDialog, { version: "2.2.0" }],
+                "update-failed": [checkFailedDialog, { failure: "serverError", statusCode: 500 }],
             };
             let shown = null;
             if (window.show === "settings") {
@@ -114,4 +117,5 @@ Window {
     Component { id: translationErrorDialog; TranslationErrorDialog {} }
     Component { id: updateDialog; UpdateDialog {} }
     Component { id: noUpdatesDialog; NoUpdatesDialog {} }
+    Component { id: checkFailedDialog; UpdateCheckFailedDialog {} }
 }

@@ -150,10 +150,14 @@ Item {
 
         function test_updateCheck_data() {
             return [
-                { tag: "nothing newer", result: { isNewer: false, currentVersion: "2.2.0", latestVersion: "2.2.0" },
+                { tag: "nothing newer", result: { isNewer: false, currentVersion: "2.2.0", latestVersion: "2.2.0",
+                                                  failure: "" },
                   dialog: "update.noUpdates" },
-                { tag: "newer", result: { isNewer: true, currentVersion: "2.2.0", latestVersion: "2.3.1" },
+                { tag: "newer", result: { isNewer: true, currentVersion: "2.2.0", latestVersion: "2.3.1", failure: "" },
                   dialog: "update.title" },
+                { tag: "failed", result: { isNewer: false, currentVersion: "2.2.0", latestVersion: "",
+                                           failure: "serverError", statusCode: 500 },
+                  dialog: "update.checkFailed" },
             ];
         }
         function test_updateCheck(data) {
@@ -175,6 +179,24 @@ Item {
             compare(host.services.calls, ["checkForUpdates"]);
             dialog.finish(undefined);
             verify(!popup.resultDialogOpen);
+        }
+
+        function test_retryAfterAFailedCheckChecksAgain() {
+            const host = createHeader();
+            const popup = openSettings(host);
+            mouseClick(child(popup, "updatesRow"));
+            host.services.resolve("checkForUpdates", { isNewer: false, currentVersion: "2.2.0", latestVersion: "",
+                                                       failure: "noConnection", statusCode: 0 });
+            const failed = popup.resultDialog;
+            tryVerify(() => failed.opened);
+            mouseClick(findChild(failed.contentItem, "primaryButton"));
+            compare(host.services.calls, ["checkForUpdates", "checkForUpdates"]);
+            verify(child(popup, "updateSpinner").visible);
+            host.services.resolve("checkForUpdates", { isNewer: false, currentVersion: "2.2.0", latestVersion: "2.2.0",
+                                                       failure: "" });
+            tryVerify(() => popup.resultDialog && popup.resultDialog.opened);
+            compare(findChild(popup.resultDialog.contentItem, "dialogTitle").text, "update.noUpdates");
+            popup.resultDialog.finish(undefined);
         }
 
         function test_closingWhileCheckingShowsNothing() {

@@ -11,6 +11,7 @@ Item {
     Component { id: closeDialog; CloseAppDialog {} }
     Component { id: updateDialog; UpdateDialog {} }
     Component { id: noUpdatesDialog; NoUpdatesDialog {} }
+    Component { id: checkFailedDialog; UpdateCheckFailedDialog {} }
     Component { id: translationErrorDialog; TranslationErrorDialog { supportAddress: "support@norvane.example" } }
     Component { id: genericDialog; DesktopDialog { iconPath: Icons.info; title: "A title" } }
     Component { id: fakeServices; FakeAppServices {} }
@@ -83,6 +84,29 @@ Item {
             mouseClick(root, 5, 5);
             compare(spy.count, 1);
             tryVerify(() => !dialog.visible);
+        }
+
+        function test_updateCheckFailedDialog_data() {
+            return [
+                { tag: "refused, retry", failure: "noConnection", message: "update.failedNoConnection",
+                  button: "primaryButton", result: "retry" },
+                { tag: "no such host, close", failure: "hostNotFound", message: "update.failedHostNotFound",
+                  button: "secondaryButton", result: undefined },
+                { tag: "no answer", failure: "timeout", message: "update.failedTimeout",
+                  button: "primaryButton", result: "retry" },
+                { tag: "server error", failure: "serverError", message: "update.failedServerError",
+                  button: "secondaryButton", result: undefined },
+            ];
+        }
+        function test_updateCheckFailedDialog(data) {
+            const { dialog, spy } = openDialog(checkFailedDialog, { failure: data.failure, statusCode: 500 });
+            compare(child(dialog, "dialogTitle").text, "update.checkFailed");
+            compare(child(dialog, "message").text, data.message);
+            compare(child(dialog, "primaryButton").text, "update.retry");
+            compare(child(dialog, "secondaryButton").text, "update.close");
+            mouseClick(child(dialog, data.button));
+            compare(spy.count, 1);
+            compare(spy.signalArguments[0][0], data.result);
         }
 
         function test_longLabelsWrapWithinTheWidth() {

@@ -21,9 +21,19 @@ Item {
                 serverBloc: parent.serverBloc
                 settingsBloc: parent.settingsBloc
             }
-            // Something else that can take the focus.
-            TextInput { objectName: "elsewhere"; y: 300; width: 100; height: 20 }
+            // Something else that can take the focus, and a button elsewhere on the page.
+            TextInput { objectName: "elsewhere"; activeFocusOnTab: true; y: 300; width: 100; height: 20 }
+            MouseArea {
+                objectName: "button"
+                property int clicks: 0
+                x: 350; y: 300; width: 100; height: 40
+                onClicked: clicks++
+            }
         }
+    }
+    Component {
+        id: otherWindowComponent
+        Window { width: 100; height: 100; visible: true }
     }
 
     TestCase {
@@ -43,9 +53,14 @@ Item {
             for (const c of text) keyClick(c);
         }
 
-        function leaveField(host) {
-            findChild(host, "elsewhere").forceActiveFocus();
-            wait(200);  // the selector validates 150 ms after losing focus
+        // The ways an edit ends and the typed port is applied.
+        function endEdit(host, how) {
+            switch (how) {
+            case "Enter": keyClick(Qt.Key_Return); break;
+            case "click on the page": mouseClick(host, 250, 380); break;
+            case "click on a button": mouseClick(findChild(host, "button")); break;
+            case "Tab": keyClick(Qt.Key_Tab); break;
+            }
         }
 
         function test_filter_data() {
@@ -68,7 +83,7 @@ Item {
             compare(hint !== null && hint.visible, data.ports.length === 0);
         }
 
-        function test_focusLossValidation_data() {
+        function test_validation_data() {
             return [
                 { tag: "zero", text: "0", shown: "8081", events: [] },
                 { tag: "too large", text: "65536", shown: "8081", events: [] },
@@ -78,13 +93,46 @@ Item {
                 { tag: "leading zeros", text: "00080", shown: "80", events: ["OnChangePort 80", "OnSetPort 80"] },
             ];
         }
-        function test_focusLossValidation(data) {
+        function test_validation(data) {
             const host = createSelector();
             typeText(host.selector.field, data.text);
-            leaveField(host);
+            endEdit(host, "Enter");
             compare(host.selector.field.text, data.shown);
             compare(host.serverBloc.journal, data.events);
             verify(!host.selector.dropdownOpen);
+        }
+
+        function test_editEnds_data() {
+            return [{ tag: "Enter" }, { tag: "click on the page" }, { tag: "click on a button" }, { tag: "Tab" }];
+        }
+        function test_editEnds(data) {
+            const host = createSelector();
+            typeText(host.selector.field, "9000");
+            verify(host.selector.dropdownOpen);
+            endEdit(host, data.tag);
+            compare(host.serverBloc.journal, ["OnChangePort 9000", "OnSetPort 9000"]);
+            verify(!host.selector.dropdownOpen);
+            verify(!host.selector.field.activeFocus);
+            // The click that ended the edit still reached what it was aimed at.
+            compare(findChild(host, "button").clicks, data.tag === "click on a button" ? 1 : 0);
+        }
+
+        function test_anotherWindowTakingTheFocusIsNoEnd() {
+            const host = createSelector();
+            const window = host.Window.window;
+            typeText(host.selector.field, "9");
+            const other = createTemporaryObject(otherWindowComponent, root);
+            other.requestActivate();
+            tryVerify(() => !host.selector.field.activeFocus);
+            window.requestActivate();
+            tryVerify(() => host.selector.field.activeFocus);
+            // Nothing applied or put back, and the edit goes on where it was.
+            compare(host.selector.field.text, "9");
+            verify(host.selector.dropdownOpen);
+            keyClick("0");
+            compare(host.selector.offeredPorts, [90, 9090]);
+            endEdit(host, "click on the page");
+            compare(host.serverBloc.journal, ["OnChangePort 90", "OnSetPort 90"]);
         }
 
         function test_pasteKeepsDigitsOnly_data() {
@@ -121,7 +169,6 @@ Item {
             verify(item);
             waitForItemPolished(host.selector.dropdown.contentItem);
             mouseClick(item);
-            wait(250);  // past the validation that the focus loss starts
             compare(host.serverBloc.journal, ["OnChangePort " + data.port, "OnSetPort " + data.port]);
             compare(host.selector.field.text, String(data.port));
             verify(!host.selector.field.activeFocus);
@@ -148,6 +195,15 @@ Item {
             typeText(host.selector.field, "90");
             host.serverBloc.port = 7000;
             compare(host.selector.field.text, "7000");
+        }
+
+        function test_disablingWhileTypingDropsTheEdit() {
+            const host = createSelector();
+            typeText(host.selector.field, "9");
+            host.selector.isEnabled = false;
+            compare(host.serverBloc.journal, []);
+            compare(host.selector.field.text, "8081");
+            verify(!host.selector.dropdownOpen);
         }
 
         function test_disabledSelectorCannotOpen() {

@@ -21,10 +21,11 @@ Item {
         name: "ServerControlPage"
         when: windowShown
 
-        function createPage(status) {
+        function createPage(status, retrying) {
             const page = createTemporaryObject(pageComponent, root);
             verify(page);
             page.serverBloc.status = status;
+            page.serverBloc.retrying = retrying === true;
             return page;
         }
 
@@ -42,13 +43,21 @@ Item {
                 { tag: "stopping", status: "stopping", text: "status.stopping", color: "#ffa726", pulse: false,
                   iconOpacity: 0.6, label: "server.stopping", enabled: false, loading: true,
                   events: [], portEnabled: false },
-                { tag: "error", status: "error", text: "status.serverStopped", color: "#e53935", pulse: false,
-                  iconOpacity: 1.0, label: "server.startServer", enabled: true, loading: false,
-                  events: ["OnStartServer"], portEnabled: false },
+                // A failed start that retries by itself can be stopped, and
+                // another port picked meanwhile.
+                { tag: "error, retrying", status: "error", retrying: true, text: "status.serverStopped",
+                  color: "#e53935", pulse: false, iconOpacity: 1.0, label: "server.stopRetrying", enabled: true,
+                  loading: false, events: ["OnStopServer"], portEnabled: true },
+                { tag: "retry attempt", status: "starting", retrying: true, text: "status.starting",
+                  color: "#ffa726", pulse: false, iconOpacity: 0.6, label: "server.stopRetrying", enabled: true,
+                  loading: false, events: ["OnStopServer"], portEnabled: true },
+                { tag: "error, not retrying", status: "error", retrying: false, text: "status.serverStopped",
+                  color: "#e53935", pulse: false, iconOpacity: 1.0, label: "server.startServer", enabled: true,
+                  loading: false, events: ["OnStartServer"], portEnabled: true },
             ];
         }
         function test_statusTable(data) {
-            const page = createPage(data.status);
+            const page = createPage(data.status, data.retrying);
             compare(findChild(page, "statusText").text, data.text);
             const icon = findChild(page, "powerIcon");
             tryCompare(icon, "color", Qt.color(data.color));
@@ -82,7 +91,7 @@ Item {
         function test_addressRows_data() {
             return [
                 { tag: "present", ip: "192.168.1.20", shown: "192.168.1.20", copy: true },
-                { tag: "missing", ip: null, shown: "info.notAvailable", copy: true },
+                { tag: "missing", ip: null, shown: "info.notAvailable", copy: false },
                 { tag: "empty", ip: "", shown: "-", copy: false },
             ];
         }
@@ -97,21 +106,16 @@ Item {
             }
         }
 
-        function test_copyPutsTheShownValueOnTheClipboard_data() {
-            return [
-                { tag: "address", ip: "10.1.2.3", copied: "10.1.2.3" },
-                { tag: "missing address", ip: null, copied: "info.notAvailable" },
-            ];
-        }
-        function test_copyPutsTheShownValueOnTheClipboard(data) {
+        function test_copyPutsTheShownValueOnTheClipboard() {
             const page = createPage("stopped");
-            page.serverBloc.ipAddress = data.ip;
+            page.serverBloc.ipAddress = "10.1.2.3";
             Clipboard.setText("");
             mouseClick(findChild(findChild(page, "ipRow"), "copyIcon"));
-            compare(Clipboard.text(), data.copied);
+            compare(Clipboard.text(), "10.1.2.3");
             const notice = findChild(page, "notice");
             verify(notice.visible);
-            compare(findChild(notice, "noticeText").text, "info.ipAddress copied to clipboard");
+            // The translated notice (its {label} filled in where translations are loaded).
+            compare(findChild(notice, "noticeText").text, "info.copiedToClipboard");
             wait(1700);
             verify(notice.visible);
             tryCompare(notice, "visible", false, 1000);
@@ -122,7 +126,7 @@ Item {
                 { tag: "no VPN", vpn: { isConnected: false, interfaceName: null, vpnType: null, ipAddress: null },
                   shown: "vpn.notDetected", copy: false },
                 { tag: "connected without address", vpn: { isConnected: true, interfaceName: "tun0", vpnType: "VPN", ipAddress: null },
-                  shown: "vpn.connected", copy: true },
+                  shown: "vpn.connected", copy: false },
                 { tag: "connected with address", vpn: { isConnected: true, interfaceName: "wg0", vpnType: "VPN", ipAddress: "10.8.0.2" },
                   shown: "10.8.0.2", copy: true },
             ];

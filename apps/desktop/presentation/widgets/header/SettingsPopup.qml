@@ -54,16 +54,22 @@ PopupPanel {
             if (!popupRef.isOpen) return;
             popupRef.checking = false;
             popupRef.resultDialogOpen = true;
-            const dialog = result && result.isNewer
-                ? updateDialogComponent.createObject(popupRef, {
-                      currentVersion: result.currentVersion, latestVersion: result.latestVersion,
-                      services: popupRef.services })
-                : noUpdatesDialogComponent.createObject(popupRef, { version: result ? result.currentVersion : "" });
+            let dialog;
+            if (result.failure)
+                dialog = checkFailedDialogComponent.createObject(popupRef, {
+                    failure: result.failure, statusCode: result.statusCode });
+            else if (result.isNewer)
+                dialog = updateDialogComponent.createObject(popupRef, {
+                    currentVersion: result.currentVersion, latestVersion: result.latestVersion,
+                    services: popupRef.services });
+            else
+                dialog = noUpdatesDialogComponent.createObject(popupRef, { version: result.currentVersion });
             popupRef.resultDialog = dialog;
-            dialog.finished.connect(() => {
+            dialog.finished.connect(answer => {
                 if (popupRef.isOpen) {
                     popupRef.resultDialogOpen = false;
                     popupRef.resultDialog = null;
+                    if (answer === "retry") popupRef._checkForUpdates();
                 }
                 dialog.destroy();
             });
@@ -178,7 +184,7 @@ PopupPanel {
                     color: AppTheme.colorOnSurfaceVariant
                 }
                 SectionTitle {
-                    text: "STARTUP"
+                    text: qsTrId("settings.startup")
                 }
             }
             RowLayout {
@@ -334,5 +340,9 @@ PopupPanel {
     Component {
         id: noUpdatesDialogComponent
         NoUpdatesDialog {}
+    }
+    Component {
+        id: checkFailedDialogComponent
+        UpdateCheckFailedDialog {}
     }
 }

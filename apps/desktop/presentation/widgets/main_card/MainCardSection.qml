@@ -8,6 +8,7 @@ Card {
     id: card
 
     property string status: "stopped"
+    property bool retrying: false
     property var ipAddress: null
     property var macAddress: null
     property int port: 8081
@@ -35,6 +36,7 @@ Card {
             macAddress: card.macAddress
             port: card.port
             status: card.status
+            retrying: card.retrying
             serverBloc: card.serverBloc
             settingsBloc: card.settingsBloc
             onNoticeRequested: text => card.noticeRequested(text)

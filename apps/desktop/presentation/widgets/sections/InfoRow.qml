@@ -21,7 +21,7 @@ ColumnLayout {
 
     function _copyToClipboard() {
         Clipboard.setText(displayedValue);
-        noticeRequested(label + " copied to clipboard");
+        noticeRequested(qsTrId("info.copiedToClipboard").split("{label}").join(label));
     }
 
     Text {

@@ -1,13 +1,14 @@
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls.Basic
-import QtQuick.Templates as T
 import Norvane.Foundation
 import Norvane.Desktop
 
 // The listening port: typed into a digits-only field or picked from a
 // dropdown of suggestions that narrows while typing. A port is applied when
-// the field loses focus or an item is picked; invalid input is put back.
+// an item is picked, on Enter, on a click anywhere outside the field, or when
+// Tab moves on; invalid input is put back. The window losing the focus to
+// another one is no such end: the edit simply waits for the user's return.
 Item {
     id: selector
 
@@ -44,35 +45,39 @@ Item {
     }
 
     function _onFocusChange(hasFocus) {
+        if (field.focusReason === Qt.ActiveWindowFocusReason || field.focusReason === Qt.PopupFocusReason) return;
         if (hasFocus) {
             _filterPorts(field.text);
             _showOverlay();
         } else {
-            // Give a click on a dropdown item time to land first.
-            focusLossTimer.restart();
+            _closeOverlay();
+            // Disabled under the user's hands (the server began to start or
+            // stop): a half-typed port is dropped, not applied.
+            if (field.enabled) _validateAndSubmit();
+            else field.text = String(port);
         }
     }
 
     function _showOverlay() {
-        _closeOverlay();
-        const overlay = dropdown.parent;
-        const origin = selector.mapToItem(overlay, 0, 0);
-        dropdown.x = origin.x;
-        dropdown.y = origin.y + selector.height + 4;
-        dropdown.width = selector.width;
-        dropdown.open();
+        if (!dropdown.visible) dropdown.open();
     }
 
     function _closeOverlay() {
         if (dropdown.visible) dropdown.close();
     }
 
+    // Ends the edit: losing the focus closes the dropdown and validates.
+    function _leaveField() {
+        field.focus = false;
+    }
+
     function _selectPort(p) {
         field.text = String(p);
         field.lastText = field.text;
-        _closeOverlay();
-        field.focus = false;
+        // The state takes p at once, so the validation that follows finds
+        // nothing more to send.
         _changePort(p);
+        _leaveField();
     }
 
     function _changePort(p) {
@@ -87,15 +92,6 @@ Item {
             if (n !== port) _changePort(n);
         } else {
             field.text = String(port);
-        }
-    }
-
-    Timer {
-        id: focusLossTimer
-        interval: 150
-        onTriggered: {
-            selector._closeOverlay();
-            selector._validateAndSubmit();
         }
     }
 
@@ -153,6 +149,7 @@ Item {
                 background: null
 
                 onActiveFocusChanged: selector._onFocusChange(activeFocus)
+                onAccepted: selector._leaveField()
                 onTextEdited: {
                     // Digits only; a field already holding 5 digits refuses more,
                     // longer input is cut to 5.
@@ -178,11 +175,16 @@ Item {
     Popup {
         id: dropdown
         objectName: "portDropdown"
-        parent: T.Overlay.overlay
+        x: 0
+        y: selector.height + 4
+        width: selector.width
         padding: 0
         focus: false
         modal: false
-        closePolicy: Popup.NoAutoClose
+        // A press anywhere but on the selector or the dropdown ends the edit;
+        // the press still reaches what it was aimed at.
+        closePolicy: Popup.CloseOnPressOutsideParent
+        onClosed: selector._leaveField()
 
         background: Item {
             NrvShadow {

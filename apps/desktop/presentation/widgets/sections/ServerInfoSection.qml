@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Norvane.Foundation
 import Norvane.Desktop
+import "../server_status.js" as ServerStatus
 
 // The right part of the main card: the addresses to type into the phone and
 // the port selector.
@@ -12,6 +13,7 @@ Item {
     property var macAddress: null
     property int port: 8081
     property string status: "stopped"
+    property bool retrying: false
     property var serverBloc
     property var settingsBloc
 
@@ -19,8 +21,11 @@ Item {
 
     implicitHeight: column.implicitHeight + 40
 
+    function _isMissing(value) {
+        return value === null || value === undefined;
+    }
     function _valueOrNotAvailable(value) {
-        return value === null || value === undefined ? qsTrId("info.notAvailable") : value;
+        return _isMissing(value) ? qsTrId("info.notAvailable") : value;
     }
 
     ColumnLayout {
@@ -38,7 +43,8 @@ Item {
             iconPath: Icons.server
             label: qsTrId("info.ipAddress")
             value: section._valueOrNotAvailable(section.ipAddress)
-            copyable: true
+            // "Not available" is no address to type into the phone.
+            copyable: !section._isMissing(section.ipAddress)
             onNoticeRequested: text => section.noticeRequested(text)
         }
         Rectangle {
@@ -52,7 +58,7 @@ Item {
             iconPath: Icons.fingerprint
             label: qsTrId("info.macAddress")
             value: section._valueOrNotAvailable(section.macAddress)
-            copyable: true
+            copyable: !section._isMissing(section.macAddress)
             onNoticeRequested: text => section.noticeRequested(text)
         }
         Rectangle {
@@ -64,7 +70,9 @@ Item {
             objectName: "portSelector"
             Layout.fillWidth: true
             port: section.port
-            isEnabled: section.status === "stopped" || section.status === "running"
+            // Also while a failed start is retried, through its attempts:
+            // another port is the way out.
+            isEnabled: !ServerStatus.isBusy(section.status) || section.retrying
             serverBloc: section.serverBloc
             settingsBloc: section.settingsBloc
         }

@@ -30,7 +30,9 @@ Card {
         iconPath: Icons.vpnLock
         label: "VPN"
         value: card._getValue()
-        copyable: card.vpnInfo.isConnected === true
+        // Only the VPN's own address is worth copying, not "Connected".
+        copyable: card.vpnInfo.isConnected === true && card.vpnInfo.ipAddress !== null
+                  && card.vpnInfo.ipAddress !== undefined
         onNoticeRequested: text => card.noticeRequested(text)
     }
 }
