@@ -9,6 +9,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "logging/log_text.h"
 #include "logging/logger.h"
 #include "support/test_support.h"
 
@@ -107,6 +108,18 @@ TEST_F(LoggerTest, LinesFromManyThreadsStayWhole) {
     ASSERT_EQ(got.size(), 800u);
     std::regex whole(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} \[STATUS\] Check from 10\.0\.0\.[0-3])");
     for (const auto& line : got) ASSERT_TRUE(std::regex_match(line, whole)) << line;
+}
+
+TEST(EscapeControl, WritesOutControlBytesAndKeepsEverythingElse) {
+    struct {
+        std::string in, out;
+    } cases[] = {
+        {"a\nb\rc\td", "a\\nb\\rc\\td"},
+        {std::string("\0\x01\x1b\x1f\x7f", 5), "\\x00\\x01\\x1B\\x1F\\x7F"},
+        {"back\\slash \"quoted\" \xC3\xA9\xE2\x80\xA8", "back\\slash \"quoted\" \xC3\xA9\xE2\x80\xA8"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(escapeControl(c.in), c.out) << c.in;
 }
 
 }  // namespace
