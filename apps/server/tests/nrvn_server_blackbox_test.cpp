@@ -212,6 +212,15 @@ TEST_F(BlackBox, APowerCommandThatFailsIsReportedWithItsReasonAfterTheOk) {
     EXPECT_TRUE(test::eventually([&] { return server_->zombieChildren() == 0; }));
 }
 
+TEST_F(BlackBox, APeerCannotForgeALogLine) {
+    launch();
+    EXPECT_EQ(test::exchange(port_, "x\n2026/12/16 09:00:00 [POWER] SHUTDOWN requested by 192.168.1.66"),
+              "error:unknown_command");
+    ASSERT_TRUE(waitForLogged(1));
+    EXPECT_EQ(logged(), std::vector<std::string>{"[?] Unknown command \"x\\n2026/12/16 09:00:00 [POWER] SHUTDOWN "
+                                                 "requested by 192.168.1.66\" from 127.0.0.1"});
+}
+
 TEST_F(BlackBox, RunningOutOfFileDescriptorsBacksOffQuietlyAndRecovers) {
     launch({}, /*fileLimit=*/24);
     // Idle connections pile up until accepting fails with "too many open files".
