@@ -27,7 +27,8 @@ class LoggerService;
 class ServerProcessService;
 
 // How long the embedded server waits before it gives up on a peer or tries
-// again; tests shorten them.
+// again, and how much it lets the system buffer per connection; tests change
+// them to reach each limit quickly.
 struct EmbeddedServerOptions {
     std::chrono::milliseconds heartbeat{1000};
     std::chrono::milliseconds restartDelay{2000};

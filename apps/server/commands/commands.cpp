@@ -68,8 +68,9 @@ std::optional<Child> run(const std::string& program, const std::vector<std::stri
 
 std::string failureReason(int status, std::string_view errorText) {
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
-    while (!errorText.empty() && std::isspace(static_cast<unsigned char>(errorText.back()))) errorText.remove_suffix(1);
-    while (!errorText.empty() && std::isspace(static_cast<unsigned char>(errorText.front()))) errorText.remove_prefix(1);
+    auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    while (!errorText.empty() && blank(errorText.back())) errorText.remove_suffix(1);
+    while (!errorText.empty() && blank(errorText.front())) errorText.remove_prefix(1);
     if (!errorText.empty()) return escapeControl(errorText);
     if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
     return "exit status " + std::to_string(WEXITSTATUS(status));

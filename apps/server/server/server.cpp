@@ -226,9 +226,10 @@ asio::awaitable<void> Server::runPowerAction(proto::PowerAction action) {
     std::string errorText;
     std::array<char, 512> chunk;
     for (;;) {
-        auto [ec, n] = co_await errors.async_read_some(asio::buffer(chunk), asio::experimental::as_tuple(asio::use_awaitable));
+        auto [ec, n] =
+            co_await errors.async_read_some(asio::buffer(chunk), asio::experimental::as_tuple(asio::use_awaitable));
         if (ec) break;
-        errorText.append(chunk.data(), std::min(n, kKept - std::min(kKept, errorText.size())));
+        errorText.append(chunk.data(), std::min(n, kKept - errorText.size()));
     }
     int status = 0;
     pid_t ended = 0;
