@@ -4,15 +4,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
-
-#include <QElapsedTimer>
-#include <QSocketNotifier>
 
 #include <QCoro/QCoroTask>
 
