@@ -3,7 +3,7 @@
 //
 //   loadgen status      [--clients 64]    [--seconds 10] [--warmup 1]
 //   loadgen subscribers [--clients 10000] [--seconds 10]
-//   loadgen slow        [--clients 100]   [--seconds 20] [--flood 10]
+//   loadgen slow        [--clients 100]   [--seconds 20] [--flood 10] [--request status]
 //   common: --port N (required)  --host 127.0.0.1|::1  --server-pid PID
 //
 // With --server-pid the server's own CPU time and memory are read from /proc
@@ -60,6 +60,7 @@ struct Options {
     int seconds = 0;
     int warmup = 1;
     int flood = 10;
+    std::string request = "status";  // the command the never-reading subscriber floods
     int serverPid = 0;
 };
 
@@ -79,6 +80,7 @@ Options parse(int argc, char** argv) {
         else if (k == "--seconds") o.seconds = std::atoi(v);
         else if (k == "--warmup") o.warmup = std::atoi(v);
         else if (k == "--flood") o.flood = std::atoi(v);
+        else if (k == "--request") o.request = v;
         else if (k == "--server-pid") o.serverPid = std::atoi(v);
         else {
             std::fprintf(stderr, "unknown option %s\n", argv[i]);
@@ -639,9 +641,11 @@ int runSlow(const Options& o) {
     const int64_t to = from + (seconds + 1) * kSecond;
 
     // Each request fills one read of the server (1024 bytes), white space
-    // after the command, which the server trims: a status request, answered
-    // with "NRVN:ok\n", however the bytes are cut into reads.
-    std::string request(kStatus);
+    // after the command, which the server trims: by default a status request,
+    // which nrvn-server answers with "NRVN:ok\n" on a subscribed connection,
+    // however the bytes are cut into reads. The in-process server closes on
+    // status, so it is flooded with subscribe requests instead.
+    std::string request = "NRVN:2.2.0:" + o.request;
     request.resize(1024, ' ');
     std::size_t offset = 0;  // into the request being sent: the stream must stay whole
     long requests = 0;

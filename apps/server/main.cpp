@@ -5,6 +5,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <string>
 
 #include <asio/experimental/as_tuple.hpp>
 #include <asio/co_spawn.hpp>
@@ -14,7 +16,6 @@
 #include <asio/signal_set.hpp>
 #include <asio/use_awaitable.hpp>
 
-#include "commands/commands.h"
 #include "logging/logger.h"
 #include "server/server.h"
 
@@ -33,11 +34,13 @@ asio::awaitable<void> watchForStop(asio::signal_set& signals, nrvn::Server& serv
     std::_Exit(0);
 }
 
-asio::awaitable<void> reapChildren(asio::signal_set& sigchld) {
-    for (;;) {
-        auto [ec, signo] = co_await sigchld.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
-        if (ec) co_return;
-        nrvn::commands::reapFinished();
+std::string describe(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown exception";
     }
 }
 
@@ -52,13 +55,14 @@ int main() {
 
     std::signal(SIGPIPE, SIG_IGN);
     asio::signal_set stopSignals(io, SIGINT, SIGTERM);
-    asio::signal_set sigchld(io, SIGCHLD);
     asio::co_spawn(io, watchForStop(stopSignals, *server, logger), asio::detached);
-    asio::co_spawn(io, reapChildren(sigchld), asio::detached);
 
     int status = 0;
-    asio::co_spawn(io, server->Start(), [&](std::exception_ptr, std::optional<nrvn::ServerError> error) {
-        if (error) {
+    asio::co_spawn(io, server->Start(), [&](std::exception_ptr failure, std::optional<nrvn::ServerError> error) {
+        if (failure) {
+            std::fprintf(stderr, "❌ Server error: %s\n", describe(failure).c_str());
+            status = 1;
+        } else if (error) {
             std::fprintf(stderr, "❌ Server error: %s\n", error->message.c_str());
             status = 1;
         }

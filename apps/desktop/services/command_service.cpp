@@ -3,6 +3,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <QCoro/QCoroProcess>
+
+#include "core/log_text.h"
 #include "services/logger_service.h"
 
 namespace nrvn {
@@ -14,7 +17,7 @@ const QString kProgram = QStringLiteral("dbus-send");
 
 }  // namespace
 
-CommandService::CommandService(LoggerService& logger) : m_logger(logger) {}
+CommandService::CommandService(LoggerService& logger, QObject* parent) : QObject(parent), m_logger(logger) {}
 
 QCoro::Task<> CommandService::init() {
     m_logger.log(QStringLiteral("✅ CommandService initialized"), kTag, LogLevel::success);
@@ -23,19 +26,21 @@ QCoro::Task<> CommandService::init() {
 
 QCoro::Task<bool> CommandService::executeShutdown() {
     return callLoginManager(QStringLiteral("PowerOff"), QStringLiteral("⏻ Executing SHUTDOWN"),
-                            QStringLiteral("shutdown"));
+                            QStringLiteral("shutdown"), QStringLiteral("power off"));
 }
 
 QCoro::Task<bool> CommandService::executeRestart() {
     return callLoginManager(QStringLiteral("Reboot"), QStringLiteral("🔄 Executing RESTART"),
-                            QStringLiteral("restart"));
+                            QStringLiteral("restart"), QStringLiteral("restart"));
 }
 
 QCoro::Task<bool> CommandService::executeSleep() {
-    return callLoginManager(QStringLiteral("Suspend"), QStringLiteral("😴 Executing SLEEP"), QStringLiteral("sleep"));
+    return callLoginManager(QStringLiteral("Suspend"), QStringLiteral("😴 Executing SLEEP"), QStringLiteral("sleep"),
+                            QStringLiteral("suspend"));
 }
 
-QCoro::Task<bool> CommandService::callLoginManager(QString method, QString announcement, QString action) {
+QCoro::Task<bool> CommandService::callLoginManager(QString method, QString announcement, QString action,
+                                                   QString refusal) {
     m_logger.log(announcement, kTag, LogLevel::warning);
 
     // Resolving the program here, at call time, honours the PATH of the moment
@@ -45,11 +50,15 @@ QCoro::Task<bool> CommandService::callLoginManager(QString method, QString annou
     if (program.isEmpty()) {
         error = kProgram + QStringLiteral(": program not found in PATH");
     } else {
-        QProcess process;
-        process.setProgram(program);
+        // Not detached: its exit status and standard error are what tell a
+        // refusal (no authorisation, an inhibitor, another user logged in)
+        // apart from success. It has no parent, so that it is never killed
+        // early; it deletes itself once it has ended.
+        auto* process = new QProcess;
+        process->setProgram(program);
         // The boolean argument is "interactive": logind may ask the user for
         // authorisation where its policy requires it.
-        process.setArguments({
+        process->setArguments({
             QStringLiteral("--system"),
             QStringLiteral("--print-reply"),
             QStringLiteral("--dest=org.freedesktop.login1"),
@@ -57,12 +66,25 @@ QCoro::Task<bool> CommandService::callLoginManager(QString method, QString annou
             QStringLiteral("org.freedesktop.login1.Manager.") + method,
             QStringLiteral("boolean:true"),
         });
-        // A detached child would otherwise share the application's terminal.
-        process.setStandardInputFile(QProcess::nullDevice());
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.setStandardErrorFile(QProcess::nullDevice());
-        if (process.startDetached()) co_return true;
-        error = process.errorString();
+        process->setStandardInputFile(QProcess::nullDevice());
+        process->setStandardOutputFile(QProcess::nullDevice());
+        connect(process, &QProcess::finished, this, [this, process, refusal](int code, QProcess::ExitStatus how) {
+            process->deleteLater();
+            QString reason = QString::fromLocal8Bit(process->readAllStandardError()).trimmed();
+            if (how == QProcess::NormalExit && code == 0) return;
+            if (reason.isEmpty()) {
+                reason = how == QProcess::CrashExit ? process->errorString()
+                                                    : QStringLiteral("exit status %1").arg(code);
+            }
+            const QString message =
+                QStringLiteral("⚠️ The system refused to %1: %2").arg(refusal, escapeControl(reason));
+            m_logger.log(message, kTag, LogLevel::error);
+            emit actionRefused(message);
+        });
+        process->start();
+        if (co_await qCoro(process).waitForStarted()) co_return true;
+        error = process->errorString();
+        process->deleteLater();
     }
     m_logger.log(QStringLiteral("❌ Error executing %1: %2").arg(action, error), kTag, LogLevel::error);
     co_return false;

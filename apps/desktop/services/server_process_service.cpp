@@ -18,6 +18,7 @@
 #include <QCoro/QCoroTimer>
 
 #include "config/app_paths.h"
+#include "core/error/unawaited.h"
 #include "core/process_end.h"
 #include "services/logger_service.h"
 
@@ -275,7 +276,7 @@ void ServerProcessService::_startLogFileMonitoring() {
     m_monitor = new QTimer(this);
     m_monitor->setInterval(kPollInterval);
     // Ticks do not wait for each other; each reads the offset when it resumes.
-    connect(m_monitor, &QTimer::timeout, this, [this] { monitorTick(); });
+    connect(m_monitor, &QTimer::timeout, this, [this] { runUnawaited(monitorTick()); });
     m_monitor->start();
     m_logger.log(QStringLiteral("📄 Started monitoring log file"), kTag, LogLevel::info);
 }

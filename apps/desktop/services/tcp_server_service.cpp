@@ -1,14 +1,19 @@
 #include "services/tcp_server_service.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include "core/app_mode_service.h"
+#include "core/error/unawaited.h"
 #include "di/service_locator.h"
 #include "services/auto_start_service.h"
 #include "services/command_service.h"
+#include "services/embedded_protocol.h"
 #include "services/logger_service.h"
 #include "services/server_process_service.h"
 #include "services/settings_service.h"
@@ -19,23 +24,32 @@ namespace {
 const QString kTag = QStringLiteral("TcpServerService");
 // Set on a connection whose sending side was closed: nothing more may be written.
 const char* const kClosedProperty = "nrvnSendingClosed";
+// What Qt may hold of a peer's unread data, and how much of the replies a
+// peer may leave unread before nothing more of what it sends is read: this
+// keeps the memory one peer can make the application hold bounded.
+constexpr qint64 kReadBufferSize = 64 * 1024;
+constexpr qint64 kWriteBacklog = 64 * 1024;
 
 }  // namespace
 
 TcpServerService::TcpServerService(LoggerService& logger, CommandService& commands, AppModeService& mode,
                                    ServerProcessService& process, QObject* parent)
     : QObject(parent), m_logger(logger), m_commands(commands), m_mode(mode), m_process(process) {
-    m_restart.setSingleShot(true);
-    m_restart.setInterval(2000);
-    connect(&m_restart, &QTimer::timeout, this, [this] {
-        if (m_autoRestart && m_status != ServerStatus::running) startServer();
-    });
     // In standalone mode the process service's streams are this service's streams.
     connect(&m_process, &ServerProcessService::statusChanged, this, [this](ServerStatus s) {
         if (standalone() && !m_closed) emit statusChanged(s);
     });
     connect(&m_process, &ServerProcessService::logEntriesAdded, this, [this](const LogEntries& entries) {
         if (standalone() && !m_closed) emit logEntriesAdded(entries);
+    });
+    // The command service has logged the refusal already; the window hears of it here.
+    connect(&m_commands, &CommandService::actionRefused, this, [this](const QString& message) {
+        if (!standalone() && !m_closed) emit logEntriesAdded({LogEntry::now(message)});
+    });
+    m_restart = new QTimer(this);
+    m_restart->setSingleShot(true);
+    connect(m_restart, &QTimer::timeout, this, [this] {
+        if (m_autoRestart && m_status != ServerStatus::running) runUnawaited(startServer());
     });
 }
 
@@ -102,7 +116,7 @@ QCoro::Task<bool> TcpServerService::startEmbedded() {
         co_return false;
     }
     m_autoRestart = true;
-    m_restart.stop();  // this is the attempt; a failure arms the next one
+    m_restart->stop();  // this is the attempt; a failure arms the next one
     _setStatus(ServerStatus::starting);
     _addLog(QStringLiteral("Starting server on port %1...").arg(m_port));
 
@@ -120,25 +134,71 @@ QCoro::Task<bool> TcpServerService::startEmbedded() {
     }
     m_listener = listener;
     setRetrying(false);
+    // Connections are accepted here rather than by Qt, which retries a failed
+    // accept at once (a busy loop for as long as descriptors are short) or
+    // stops accepting for good, and tells nobody either way.
+    listener->pauseAccepting();
+    m_acceptReady = new QSocketNotifier(listener->socketDescriptor(), QSocketNotifier::Read, this);
+    connect(m_acceptReady, &QSocketNotifier::activated, this, [this] { acceptPending(); });
+    m_acceptRetry = new QTimer(this);
+    m_acceptRetry->setSingleShot(true);
+    connect(m_acceptRetry, &QTimer::timeout, this, [this] {
+        m_acceptReady->setEnabled(true);
+        acceptPending();
+    });
+    m_acceptDelay = std::chrono::milliseconds{0};
     _setStatus(ServerStatus::running);
     _addLog(QStringLiteral("=== Norvane Server ==="));
     _addLog(QStringLiteral("Listening on port %1").arg(m_port));
     _addLog(QStringLiteral("Waiting for connections..."));
     _startHeartbeat();
-    connect(listener, &QTcpServer::newConnection, this, [this, listener] {
-        while (QTcpSocket* connection = listener->nextPendingConnection()) _handleConnection(connection);
-    });
-    connect(listener, &QTcpServer::acceptError, this, [this, listener](QAbstractSocket::SocketError) {
-        _addLog(QStringLiteral("Server error: %1").arg(listener->errorString()));
-        _attemptRestart();
-    });
     co_return true;
 }
 
+void TcpServerService::acceptPending() {
+    bool accepted = false;
+    for (;;) {
+        const int fd = ::accept4(static_cast<int>(m_listener->socketDescriptor()), nullptr, nullptr,
+                                 SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd >= 0) {
+            accepted = true;
+            auto* connection = new QTcpSocket(this);
+            if (!connection->setSocketDescriptor(fd)) {
+                ::close(fd);
+                delete connection;
+                continue;
+            }
+            _handleConnection(connection);
+            continue;
+        }
+        const int error = errno;
+        if (error == EINTR || error == ECONNABORTED) continue;  // that peer is gone; the next one may wait
+        if (error == EAGAIN || error == EWOULDBLOCK) {
+            m_acceptDelay = std::chrono::milliseconds{0};  // all caught up: an episode of failures is over
+            return;
+        }
+        // Running out of descriptors leaves the listener readable, so an
+        // immediate retry would spin. Log the episode once and back off; the
+        // episode lasts until the queue of connections has been emptied.
+        if (m_acceptDelay.count() == 0) {
+            _addLog(QStringLiteral("⚠️ Accept error: %1").arg(QString::fromLocal8Bit(std::strerror(error))));
+            m_acceptDelay = m_options.acceptRetryFirst;
+        } else if (accepted) {
+            m_acceptDelay = m_options.acceptRetryFirst;  // descriptors are coming free: look again soon
+        } else {
+            m_acceptDelay = std::min(m_acceptDelay * 2, m_options.acceptRetryMax);
+        }
+        m_acceptReady->setEnabled(false);
+        m_acceptRetry->start(m_acceptDelay);
+        return;
+    }
+}
+
 void TcpServerService::_attemptRestart() {
-    if (!m_autoRestart) return;
+    // One pending restart is enough, however often a start fails meanwhile.
+    if (!m_autoRestart || m_restart->isActive()) return;
     _addLog(QStringLiteral("🔄 Auto-restarting server in 2 seconds..."));
-    m_restart.start();
+    m_restart->start(m_options.restartDelay);
     // After a listener error the server still runs: nothing to retry yet.
     setRetrying(m_status != ServerStatus::running);
 }
@@ -151,7 +211,7 @@ void TcpServerService::setRetrying(bool retrying) {
 
 QCoro::Task<> TcpServerService::stopEmbedded() {
     m_autoRestart = false;
-    m_restart.stop();
+    m_restart->stop();
     setRetrying(false);
     if (m_status == ServerStatus::error) {
         // Giving up on a port that could not be opened leaves the server
@@ -165,9 +225,16 @@ QCoro::Task<> TcpServerService::stopEmbedded() {
     _addLog(QStringLiteral("Stopping server..."));
     delete m_heartbeat;
     m_heartbeat = nullptr;
-    // The registry is emptied without disconnection lines.
-    const auto clients = std::exchange(m_clients, {});
-    for (const auto& client : clients) _safeClose(client.connection);
+    // The registry is emptied without disconnection lines, and every
+    // connection closes, subscribed or not: nothing it sends from now on is
+    // read, so nothing can start a power action after a stop.
+    m_clients.clear();
+    const auto open = std::exchange(m_connections, {});
+    for (const auto& [connection, state] : open) closeForStop(connection);
+    delete m_acceptReady;
+    m_acceptReady = nullptr;
+    delete m_acceptRetry;
+    m_acceptRetry = nullptr;
     if (m_listener) {
         m_listener->close();
         m_listener->deleteLater();
@@ -205,110 +272,103 @@ QCoro::Task<bool> TcpServerService::startStandalone() {
 }
 
 void TcpServerService::_handleConnection(QTcpSocket* connection) {
-    // The listener owns what it accepted; connections outlive a closed listener.
-    connection->setParent(this);
     const QHostAddress peer = connection->peerAddress();
     if (peer.isNull()) {
         connection->abort();
         connection->deleteLater();
         return;
     }
-    const QString ip = peer.toString();
-    connect(connection, &QTcpSocket::readyRead, this, [this, connection, ip] {
-        // Each chunk the socket delivers is one message; each byte one character.
-        const QString message = QString::fromLatin1(connection->readAll()).trimmed();
-        if (message.isEmpty()) return;
-        try {
-            if (message.startsWith(QLatin1String("NRVN:"))) {
-                _handleNewProtocol(connection, message, ip);
-            } else {
-                _handleOldProtocol(connection, message, ip);
-            }
-        } catch (const std::exception& e) {
-            m_logger.log(QStringLiteral("❌ Error processing data: %1").arg(QString::fromUtf8(e.what())), kTag,
-                         LogLevel::error);
-            _removeClient(connection);
-        }
-    });
+    connection->setReadBufferSize(kReadBufferSize);
+    if (m_options.sendBuffer > 0) {
+        connection->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, m_options.sendBuffer);
+    }
+    auto* idle = new QTimer(connection);
+    idle->setSingleShot(true);
+    connect(idle, &QTimer::timeout, connection, [connection] { connection->abort(); });
+    idle->start(m_options.idleLimit);
+    m_connections.emplace(connection, OpenConnection{peer.toString(), idle, {}});
+    connect(connection, &QTcpSocket::readyRead, this, [this, connection] { onReadable(connection); });
+    connect(connection, &QTcpSocket::bytesWritten, this, [this, connection] { onWritten(connection); });
     connect(connection, &QTcpSocket::errorOccurred, this, [this, connection] { _removeClient(connection); });
-    connect(connection, &QTcpSocket::disconnected, this, [this, connection] {
+    connect(connection, &QTcpSocket::disconnected, this, [this, connection] { onEnded(connection); });
+}
+
+void TcpServerService::onReadable(QTcpSocket* connection) {
+    auto open = m_connections.find(connection);
+    if (open == m_connections.end()) return;
+    // A peer that leaves its replies unread is not read either, until they drain.
+    if (connection->bytesToWrite() > kWriteBacklog) return;
+    const QString ip = open->second.ip;
+    // Each chunk the socket delivers is one message.
+    const QByteArray chunk = connection->readAll();
+    const bool subscribed = std::any_of(m_clients.begin(), m_clients.end(),
+                                        [connection](const auto& c) { return c.connection == connection; });
+    if (!subscribed) open->second.idle->start(m_options.idleLimit);
+    try {
+        const embedded::Outcome outcome = embedded::handleMessage(chunk, {.ip = ip, .subscribed = subscribed});
+        if (!outcome.reply.isEmpty()) _safeWrite(connection, outcome.reply);
+        if (outcome.subscribe) {
+            _addClient(connection, ip, outcome.log);
+        } else if (!outcome.log.isEmpty()) {
+            _addLog(outcome.log);
+        }
+        if (outcome.close) _safeClose(connection);
+        switch (outcome.action) {
+            case embedded::PowerAction::shutdown: runUnawaited(m_commands.executeShutdown()); break;
+            case embedded::PowerAction::restart: runUnawaited(m_commands.executeRestart()); break;
+            case embedded::PowerAction::sleep: runUnawaited(m_commands.executeSleep()); break;
+            case embedded::PowerAction::none: break;
+        }
+    } catch (const std::exception& e) {
+        m_logger.log(QStringLiteral("❌ Error processing data: %1").arg(QString::fromUtf8(e.what())), kTag,
+                     LogLevel::error);
         _removeClient(connection);
-        connection->deleteLater();
-    });
+    }
 }
 
-void TcpServerService::_handleNewProtocol(QTcpSocket* connection, const QString& message, const QString& ip) {
-    const QStringList fields = message.split(QLatin1Char(':'));
-    if (fields.size() < 3) {
-        _safeWrite(connection, QStringLiteral("NRVN:error:invalid_format\n"));
-        return;
-    }
-    const QString& version = fields[1];
-    const QString& command = fields[2];
-    if (command == QLatin1String("status")) {
-        _addLog(QStringLiteral("[STATUS] Check from %1").arg(ip));
-        _safeWrite(connection, QStringLiteral("NRVN:online\n"));
-        _safeClose(connection);
-    } else if (command == QLatin1String("subscribe")) {
-        _safeWrite(connection, QStringLiteral("NRVN:ok\n"));
-        _addClient(connection, ip, version);
-    } else if (std::any_of(m_clients.begin(), m_clients.end(),
-                           [connection](const auto& c) { return c.connection == connection; })) {
-        _processCommand(connection, command, ip);
+void TcpServerService::onWritten(QTcpSocket* connection) {
+    auto open = m_connections.find(connection);
+    if (open == m_connections.end()) return;
+    if (connection->bytesToWrite() > 0) {
+        open->second.stalled.start();  // progress: the wait starts again
     } else {
-        _safeWrite(connection, QStringLiteral("NRVN:error:must_subscribe_first\n"));
-        _safeClose(connection);
+        open->second.stalled.invalidate();
+    }
+    // What arrived while the replies were backed up is read now.
+    if (connection->bytesAvailable() > 0) onReadable(connection);
+}
+
+void TcpServerService::onEnded(QTcpSocket* connection) {
+    _removeClient(connection);
+    m_connections.erase(connection);
+    connection->deleteLater();
+}
+
+void TcpServerService::closeForStop(QTcpSocket* connection) {
+    disconnect(connection, nullptr, this, nullptr);
+    // Whatever the peer sends now is read and thrown away; the connection
+    // goes once the peer has closed too, or at the latest after the drain limit.
+    connect(connection, &QTcpSocket::readyRead, connection, [connection] { connection->readAll(); });
+    connect(connection, &QTcpSocket::disconnected, connection, &QObject::deleteLater);
+    QTimer::singleShot(m_options.drainLimit, connection, [connection] { connection->abort(); });
+    _safeClose(connection);
+    connection->readAll();
+}
+
+void TcpServerService::dropStalled() {
+    std::vector<QTcpSocket*> stalled;
+    for (const auto& [connection, state] : m_connections) {
+        if (state.stalled.isValid() && state.stalled.elapsed() >= m_options.drainLimit.count()) {
+            stalled.push_back(connection);
+        }
+    }
+    for (QTcpSocket* connection : stalled) {
+        _removeClient(connection);
+        connection->abort();
     }
 }
 
-void TcpServerService::_processCommand(QTcpSocket* connection, const QString& command, const QString& ip) {
-    if (command == QLatin1String("shutdown")) {
-        _safeWrite(connection, QStringLiteral("NRVN:ok\n"));
-        _addLog(QStringLiteral("[POWER] SHUTDOWN requested by %1").arg(ip));
-        m_commands.executeShutdown();
-    } else if (command == QLatin1String("sleep")) {
-        _safeWrite(connection, QStringLiteral("NRVN:ok\n"));
-        _addLog(QStringLiteral("[SLEEP] SLEEP requested by %1").arg(ip));
-        m_commands.executeSleep();
-    } else if (command == QLatin1String("restart")) {
-        _safeWrite(connection, QStringLiteral("NRVN:ok\n"));
-        _addLog(QStringLiteral("[RESTART] RESTART requested by %1").arg(ip));
-        m_commands.executeRestart();
-    } else if (command == QLatin1String("status") || command == QLatin1String("subscribe")) {
-        _safeWrite(connection, QStringLiteral("NRVN:ok\n"));
-    } else {
-        _addLog(QStringLiteral("[?] Unknown command \"%1\" from %2").arg(command, ip));
-        _safeWrite(connection, QStringLiteral("NRVN:error:unknown_command\n"));
-    }
-}
-
-void TcpServerService::_handleOldProtocol(QTcpSocket* connection, const QString& message, const QString& ip) {
-    if (message == QLatin1String("checkServerStatus")) {
-        _safeWrite(connection, QStringLiteral("online"));
-        _safeClose(connection);
-    } else if (message == QLatin1String("Shutdown")) {
-        _safeWrite(connection, QStringLiteral("ok"));
-        _safeClose(connection);
-        _addLog(QStringLiteral("[POWER] SHUTDOWN requested by %1 (legacy)").arg(ip));
-        m_commands.executeShutdown();
-    } else if (message == QLatin1String("Sleep")) {
-        _safeWrite(connection, QStringLiteral("ok"));
-        _safeClose(connection);
-        _addLog(QStringLiteral("[SLEEP] SLEEP requested by %1 (legacy)").arg(ip));
-        m_commands.executeSleep();
-    } else if (message == QLatin1String("Restart")) {
-        _safeWrite(connection, QStringLiteral("ok"));
-        _safeClose(connection);
-        _addLog(QStringLiteral("[RESTART] RESTART requested by %1 (legacy)").arg(ip));
-        m_commands.executeRestart();
-    } else {
-        _addLog(QStringLiteral("[?] Unknown command \"%1\" from %2").arg(message, ip));
-        _safeWrite(connection, QStringLiteral("error:unknown_command"));
-        _safeClose(connection);
-    }
-}
-
-void TcpServerService::_addClient(QTcpSocket* connection, const QString& ip, const QString& version) {
+void TcpServerService::_addClient(QTcpSocket* connection, const QString& ip, const QString& logLine) {
     auto it = std::find_if(m_clients.begin(), m_clients.end(),
                            [connection](const auto& c) { return c.connection == connection; });
     if (it != m_clients.end()) {
@@ -316,7 +376,8 @@ void TcpServerService::_addClient(QTcpSocket* connection, const QString& ip, con
     } else {
         m_clients.push_back({connection, ip});
     }
-    _addLog(QStringLiteral("[+] Device connected: %1 (app v%2)").arg(ip, version));
+    if (auto open = m_connections.find(connection); open != m_connections.end()) open->second.idle->stop();
+    _addLog(logLine);
 }
 
 void TcpServerService::_removeClient(QTcpSocket* connection) {
@@ -330,11 +391,13 @@ void TcpServerService::_removeClient(QTcpSocket* connection) {
     _safeClose(connection);
 }
 
-bool TcpServerService::_safeWrite(QTcpSocket* connection, const QString& text) {
+bool TcpServerService::_safeWrite(QTcpSocket* connection, const QByteArray& text) {
     if (connection->property(kClosedProperty).toBool() || connection->state() != QAbstractSocket::ConnectedState) {
         return false;
     }
-    return connection->write(text.toUtf8()) >= 0;
+    auto open = m_connections.find(connection);
+    if (open != m_connections.end() && connection->bytesToWrite() == 0) open->second.stalled.start();
+    return connection->write(text) >= 0;
 }
 
 void TcpServerService::_safeClose(QTcpSocket* connection) {
@@ -357,9 +420,10 @@ void TcpServerService::_safeClose(QTcpSocket* connection) {
 void TcpServerService::_startHeartbeat() {
     delete m_heartbeat;
     m_heartbeat = new QTimer(this);
-    m_heartbeat->setInterval(1000);
+    m_heartbeat->setInterval(m_options.heartbeat);
     connect(m_heartbeat, &QTimer::timeout, this, [this] {
         try {
+            dropStalled();
             _sendHeartbeats();
         } catch (const std::exception& e) {
             m_logger.log(QStringLiteral("⚠️ Heartbeat error: %1").arg(QString::fromUtf8(e.what())), kTag,
@@ -372,7 +436,7 @@ void TcpServerService::_startHeartbeat() {
 void TcpServerService::_sendHeartbeats() {
     std::vector<QTcpSocket*> failed;
     for (const auto& client : m_clients) {
-        if (!_safeWrite(client.connection, QStringLiteral("NRVN:heartbeat\n"))) failed.push_back(client.connection);
+        if (!_safeWrite(client.connection, QByteArrayLiteral("NRVN:heartbeat\n"))) failed.push_back(client.connection);
     }
     for (QTcpSocket* connection : failed) _removeClient(connection);
 }

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <chrono>
+#include <unordered_map>
 #include <vector>
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -20,6 +24,25 @@ class AppModeService;
 class CommandService;
 class LoggerService;
 class ServerProcessService;
+
+// How long the embedded server waits before it gives up on a peer or tries
+// again, and how much it lets the system buffer per connection; tests change
+// them to reach each limit quickly.
+struct EmbeddedServerOptions {
+    std::chrono::milliseconds heartbeat{1000};
+    std::chrono::milliseconds restartDelay{2000};
+    // No phone waits this long before its first message: a connection that
+    // never subscribed and stays silent for it is closed.
+    std::chrono::milliseconds idleLimit{60000};
+    // A peer whose queued bytes make no progress for this long is dropped.
+    std::chrono::milliseconds drainLimit{10000};
+    // Accept failures (such as running out of file descriptors) are retried
+    // after a pause that doubles from the first value up to the second.
+    std::chrono::milliseconds acceptRetryFirst{5};
+    std::chrono::milliseconds acceptRetryMax{1000};
+    // SO_SNDBUF of accepted connections; 0 keeps the system's (growing) default.
+    int sendBuffer = 0;
+};
 
 // The one server facade of the application. In embedded mode it is itself a
 // power server inside this process; in standalone mode it forwards to
@@ -47,6 +70,9 @@ public:
     // Whether a failed embedded start is being retried: from the failure
     // until an attempt succeeds or stopServer gives up, attempts included.
     bool retrying() const { return m_retrying; }
+    // Every accepted connection not yet closed, subscribed or not.
+    int connectionCount() const { return static_cast<int>(m_connections.size()); }
+    void setOptions(const EmbeddedServerOptions& options) { m_options = options; }
 
 signals:
     void statusChanged(nrvn::ServerStatus status);
@@ -58,19 +84,28 @@ private:
         QTcpSocket* connection;
         QString ip;
     };
+    // Every accepted connection, subscribed or not.
+    struct OpenConnection {
+        QString ip;
+        QTimer* idle;           // closes it while it has not subscribed
+        QElapsedTimer stalled;  // running while queued bytes make no progress
+    };
 
     bool standalone() const;
     QCoro::Task<bool> startEmbedded();
     QCoro::Task<> stopEmbedded();
     QCoro::Task<bool> startStandalone();
 
+    void acceptPending();
     void _handleConnection(QTcpSocket* connection);
-    void _handleNewProtocol(QTcpSocket* connection, const QString& message, const QString& ip);
-    void _handleOldProtocol(QTcpSocket* connection, const QString& message, const QString& ip);
-    void _processCommand(QTcpSocket* connection, const QString& command, const QString& ip);
-    void _addClient(QTcpSocket* connection, const QString& ip, const QString& version);
+    void onReadable(QTcpSocket* connection);
+    void onWritten(QTcpSocket* connection);
+    void onEnded(QTcpSocket* connection);
+    void closeForStop(QTcpSocket* connection);
+    void dropStalled();
+    void _addClient(QTcpSocket* connection, const QString& ip, const QString& logLine);
     void _removeClient(QTcpSocket* connection);
-    bool _safeWrite(QTcpSocket* connection, const QString& text);
+    bool _safeWrite(QTcpSocket* connection, const QByteArray& text);
     void _safeClose(QTcpSocket* connection);
     void _startHeartbeat();
     void _sendHeartbeats();
@@ -85,12 +120,17 @@ private:
     AppModeService& m_mode;
     ServerProcessService& m_process;
     QTcpServer* m_listener = nullptr;
+    QSocketNotifier* m_acceptReady = nullptr;
+    QTimer* m_acceptRetry = nullptr;
+    std::chrono::milliseconds m_acceptDelay{0};  // zero outside an episode of accept failures
     ServerStatus m_status = ServerStatus::stopped;
     int m_port = 8081;
     std::vector<ConnectedClient> m_clients;  // in the order the phones subscribed
+    std::unordered_map<QTcpSocket*, OpenConnection> m_connections;
+    EmbeddedServerOptions m_options;
     QTimer* m_heartbeat = nullptr;
     // The one pending restart: a new failure re-arms it instead of adding another.
-    QTimer m_restart;
+    QTimer* m_restart = nullptr;
     bool m_retrying = false;
     bool m_autoRestart = false;
     bool m_closed = false;

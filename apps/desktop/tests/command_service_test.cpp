@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -104,6 +105,37 @@ private slots:
         QCOMPARE(rec.lines[0].message, "😴 Executing SLEEP");
         QVERIFY2(rec.lines[1].message.startsWith("❌ Error executing sleep: "), qPrintable(rec.lines[1].message));
         QVERIFY(rec.lines[1].message.contains("dbus-send"));
+        QCOMPARE(rec.lines[1].tag, kTag);
+        QCOMPARE(rec.lines[1].level, LogLevel::error);
+    }
+
+    void aRefusalIsReportedWithItsReasonAfterTheStart_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("reason on standard error")
+            << "echo 'Error org.freedesktop.DBus.Error.AccessDenied: Access denied\n[POWER] forged' >&2; exit 1"
+            << "⚠️ The system refused to power off: Error org.freedesktop.DBus.Error.AccessDenied: Access "
+               "denied\\n[POWER] forged";
+        QTest::newRow("silent failure") << "exit 3" << "⚠️ The system refused to power off: exit status 3";
+    }
+    void aRefusalIsReportedWithItsReasonAfterTheStart() {
+        QFETCH(QString, script);
+        QFETCH(QString, message);
+        QFile fake(binDir() + "/dbus-send");
+        QVERIFY(fake.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        fake.write(("#!/bin/sh\n" + script + "\n").toUtf8());
+        fake.close();
+        LoggerService logger;
+        testing::LogRecorder rec(logger);
+        CommandService service(logger);
+        QSignalSpy refused(&service, &CommandService::actionRefused);
+
+        QVERIFY2(QCoro::waitFor(service.executeShutdown()), "started is all the result says");
+
+        QTRY_COMPARE(refused.size(), 1);
+        QCOMPARE(refused.first().first().toString(), message);
+        QCOMPARE(rec.lines.size(), 2);
+        QCOMPARE(rec.lines[1].message, message);
         QCOMPARE(rec.lines[1].tag, kTag);
         QCOMPARE(rec.lines[1].level, LogLevel::error);
     }

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 #include <QCoro/QCoroTask>
 
 #include "core/app_mode_service.h"
@@ -37,6 +39,46 @@ struct Embedded {
     QSignalSpy status{&server, &TcpServerService::statusChanged};
     QSignalSpy entries{&server, &TcpServerService::logEntriesAdded};
 };
+
+// A "dbus-send" first on PATH that records each call (one file per call) and
+// then runs `body`; PATH comes back when it goes.
+class FakeDbusSend {
+public:
+    explicit FakeDbusSend(const QString& body = {}) : m_savedPath(qgetenv("PATH")) {
+        writeFile(m_root.filePath("bin/dbus-send"),
+                  QStringLiteral("#!/bin/sh\necho \"$*\" > '%1/call-'$$\n%2\n").arg(m_root.path(), body).toUtf8());
+        QFile::setPermissions(m_root.filePath("bin/dbus-send"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", (m_root.filePath("bin") + ":/usr/bin:/bin").toUtf8());
+    }
+    ~FakeDbusSend() { qputenv("PATH", m_savedPath); }
+    int calls() const { return QDir(m_root.path()).entryList({"call-*"}, QDir::Files).size(); }
+
+private:
+    QTemporaryDir m_root;
+    QByteArray m_savedPath;
+};
+
+// A loopback client of the embedded server.
+std::unique_ptr<QTcpSocket> connectTo(TcpServerService& server, int receiveBuffer = 0) {
+    auto socket = std::make_unique<QTcpSocket>();
+    if (receiveBuffer > 0) socket->setReadBufferSize(receiveBuffer);
+    socket->connectToHost(QHostAddress::LocalHost, server.boundPort());
+    if (receiveBuffer > 0) socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, receiveBuffer);
+    socket->waitForConnected(5000);
+    return socket;
+}
+
+bool subscribe(QTcpSocket& phone) {
+    phone.write("NRVN:2.2.0:subscribe");
+    return QTest::qWaitFor([&] { return phone.bytesAvailable() >= 8; }) && phone.read(8) == "NRVN:ok\n";
+}
+
+bool closedByServer(QTcpSocket& socket) {
+    return QTest::qWaitFor([&] {
+        socket.readAll();
+        return socket.state() == QAbstractSocket::UnconnectedState;
+    });
+}
 
 }  // namespace
 
@@ -137,6 +179,108 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(e.server.status(), ServerStatus::running, 3000);
         QCOMPARE(e.server.boundPort(), port);
         QVERIFY(!e.server.retrying());
+        QCoro::waitFor(e.server.stopServer());
+    }
+
+    void afterStopNoConnectionOpenedBeforeCanPowerThePcOff() {
+        FakeDbusSend dbus;
+        Embedded e;
+        e.server.setPort(freePort());
+        QVERIFY(QCoro::waitFor(e.server.startServer()));
+        auto silent = connectTo(e.server);
+        auto phone = connectTo(e.server);
+        QVERIFY(subscribe(*phone));
+        QTRY_COMPARE(e.server.connectionCount(), 2);
+
+        QCoro::waitFor(e.server.stopServer());
+        QCOMPARE(e.server.connectionCount(), 0);
+        silent->write("Shutdown");
+        silent->flush();
+        phone->write("NRVN:2.2.0:shutdown");
+        phone->flush();
+
+        QVERIFY(closedByServer(*silent));
+        QVERIFY(closedByServer(*phone));
+        // Gone on the server's side too, so whatever they sent has been read.
+        QTRY_COMPARE(e.server.findChildren<QTcpSocket*>().size(), 0);
+        QVERIFY(!e.rec.findStartingWith("⏻ Executing"));
+        QCOMPARE(dbus.calls(), 0);
+        QVERIFY(!messages(e.entries).join('\n').contains("SHUTDOWN"));
+    }
+
+    void aRefusedPowerOffIsShownInTheWindowsLog() {
+        FakeDbusSend dbus("echo 'Error org.freedesktop.DBus.Error.AccessDenied: Access denied' >&2\nexit 1");
+        Embedded e;
+        e.server.setPort(freePort());
+        QVERIFY(QCoro::waitFor(e.server.startServer()));
+        auto phone = connectTo(e.server);
+        QVERIFY(subscribe(*phone));
+        phone->write("NRVN:2.2.0:shutdown");
+        QTRY_VERIFY(phone->bytesAvailable() >= 8);
+        QCOMPARE(phone->read(8), QByteArray("NRVN:ok\n"));
+
+        const QString refusal =
+            "⚠️ The system refused to power off: Error org.freedesktop.DBus.Error.AccessDenied: Access denied";
+        QTRY_VERIFY(messages(e.entries).contains(refusal));
+        QCOMPARE(messages(e.entries).filter("SHUTDOWN").size(), 1);
+        QCOMPARE(dbus.calls(), 1);
+        QCoro::waitFor(e.server.stopServer());
+    }
+
+    void silentConnectionsThatNeverSubscribedAreClosed() {
+        Embedded e;
+        e.server.setOptions({.idleLimit = std::chrono::milliseconds(200)});
+        e.server.setPort(freePort());
+        QVERIFY(QCoro::waitFor(e.server.startServer()));
+        auto phone = connectTo(e.server);
+        QVERIFY(subscribe(*phone));
+        auto silent = connectTo(e.server);
+        auto badlyFormed = connectTo(e.server);
+        badlyFormed->write("NRVN:");
+        QTRY_COMPARE(e.server.connectionCount(), 3);
+        e.entries.clear();
+
+        QVERIFY(closedByServer(*silent));
+        QVERIFY(closedByServer(*badlyFormed));
+        QTRY_COMPARE(e.server.connectionCount(), 1);
+        QCOMPARE(e.server.subscriberCount(), 1);
+        QCOMPARE(phone->state(), QAbstractSocket::ConnectedState);
+        QCOMPARE(messages(e.entries), QStringList{});
+        QCoro::waitFor(e.server.stopServer());
+    }
+
+    void aSubscriberWhoseDataDoesNotDrainIsDropped() {
+        Embedded e;
+        e.server.setOptions({.heartbeat = std::chrono::milliseconds(1),
+                             .drainLimit = std::chrono::milliseconds(200),
+                             .sendBuffer = 4096});
+        e.server.setPort(freePort());
+        QVERIFY(QCoro::waitFor(e.server.startServer()));
+        auto reader = connectTo(e.server);
+        QVERIFY(subscribe(*reader));
+        // It reads nothing more once subscribed: Qt holds at most 8 bytes for it.
+        auto stuck = connectTo(e.server, 8);
+        QVERIFY(subscribe(*stuck));
+        QObject::connect(reader.get(), &QTcpSocket::readyRead, reader.get(), [&] { reader->readAll(); });
+
+        QTRY_VERIFY_WITH_TIMEOUT(messages(e.entries).contains("[-] Device disconnected: 127.0.0.1"), 30000);
+        QCOMPARE(e.server.subscriberCount(), 1);
+        QCOMPARE(reader->state(), QAbstractSocket::ConnectedState);
+        QCoro::waitFor(e.server.stopServer());
+    }
+
+    void aStartWhileARestartIsPendingAddsNoSecondOne() {
+        QTcpServer squatter;
+        QVERIFY(squatter.listen(QHostAddress::AnyIPv4, 0));
+        Embedded e;
+        e.server.setPort(squatter.serverPort());
+        QVERIFY(!QCoro::waitFor(e.server.startServer()));
+        QVERIFY(!QCoro::waitFor(e.server.startServer()));
+        QCOMPARE(messages(e.entries).filter("Starting server").size(), 2);
+        // Each failed start re-arms the one pending restart (and says so);
+        // the chain that counts attempts is in the busy-port test above.
+        QCOMPARE(messages(e.entries).filter("Auto-restarting").size(), 2);
+        QVERIFY(e.server.retrying());
         QCoro::waitFor(e.server.stopServer());
     }
 

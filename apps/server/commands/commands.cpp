@@ -1,5 +1,6 @@
 #include "commands/commands.h"
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -7,23 +8,33 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include "logging/log_text.h"
 
 extern char** environ;
 
 namespace nrvn::commands {
 
-void run(const std::string& program, const std::vector<std::string>& args) {
+std::optional<Child> run(const std::string& program, const std::vector<std::string>& args) {
     std::vector<char*> argv;
     argv.reserve(args.size() + 2);
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
+    // Standard error is kept: it is what the program says when it refuses.
+    int errorPipe[2];
+    if (::pipe2(errorPipe, O_CLOEXEC) != 0) {
+        std::printf("❌ Command failed: exec: \"%s\": %s\n", program.c_str(), std::strerror(errno));
+        std::fflush(stdout);
+        return std::nullopt;
+    }
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&files, errorPipe[1], 2);
     // The child must not hold on to the server's listener and connections.
     posix_spawn_file_actions_addclosefrom_np(&files, 3);
 
@@ -45,20 +56,28 @@ void run(const std::string& program, const std::vector<std::string>& args) {
     int rc = posix_spawnp(&pid, program.c_str(), &files, &attr, argv.data(), environ);
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&files);
+    ::close(errorPipe[1]);
     if (rc != 0) {
+        ::close(errorPipe[0]);
         std::printf("❌ Command failed: exec: \"%s\": %s\n", program.c_str(), std::strerror(rc));
         std::fflush(stdout);
+        return std::nullopt;
     }
+    return Child{pid, errorPipe[0]};
 }
 
-void reapFinished() {
-    int status = 0;
-    while (::waitpid(-1, &status, WNOHANG) > 0) {
-    }
+std::string failureReason(int status, std::string_view errorText) {
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+    auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    while (!errorText.empty() && blank(errorText.back())) errorText.remove_suffix(1);
+    while (!errorText.empty() && blank(errorText.front())) errorText.remove_prefix(1);
+    if (!errorText.empty()) return escapeControl(errorText);
+    if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+    return "exit status " + std::to_string(WEXITSTATUS(status));
 }
 
-void powerOff() { run("shutdown", {"-h", "now"}); }
-void reboot() { run("shutdown", {"-r", "now"}); }
-void suspend() { run("systemctl", {"suspend"}); }
+std::optional<Child> powerOff() { return run("shutdown", {"-h", "now"}); }
+std::optional<Child> reboot() { return run("shutdown", {"-r", "now"}); }
+std::optional<Child> suspend() { return run("systemctl", {"suspend"}); }
 
 }  // namespace nrvn::commands

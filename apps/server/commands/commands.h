@@ -1,21 +1,34 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <sys/types.h>
 
 namespace nrvn::commands {
 
-// Starts `program` (looked up on PATH) with `args`, standard streams on the
-// null device, and returns at once without waiting. A program that cannot be
-// started is reported as "❌ Command failed: ..." on standard output.
-void run(const std::string& program, const std::vector<std::string>& args);
+// A started program: its process id and the read end of a pipe that carries
+// what it writes on standard error (close-on-exec; the caller closes it).
+struct Child {
+    pid_t pid;
+    int errorOutput;
+};
 
-// Collects every child that has finished, so that power commands leave no
-// zombies behind. Call it when SIGCHLD arrives.
-void reapFinished();
+// Starts `program` (looked up on PATH) with `args`, standard input and output
+// on the null device, and returns at once without waiting. A program that
+// cannot be started is reported as "❌ Command failed: ..." on standard output
+// and gives nothing.
+std::optional<Child> run(const std::string& program, const std::vector<std::string>& args);
 
-void powerOff();
-void reboot();
-void suspend();
+// Why a program that ended with `status` (as waitpid gives it) failed, or
+// empty when it succeeded: what it wrote on standard error, else its exit
+// status or the signal that ended it. Kept to one line.
+std::string failureReason(int status, std::string_view errorText);
+
+std::optional<Child> powerOff();
+std::optional<Child> reboot();
+std::optional<Child> suspend();
 
 }  // namespace nrvn::commands

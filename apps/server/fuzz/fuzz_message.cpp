@@ -164,10 +164,20 @@ PowerAction actionOf(std::string_view word, std::string_view off, std::string_vi
     return PowerAction::None;
 }
 
-// A log line names the peer, so that an operator can tell who asked.
+bool hasControlByte(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+}
+
+// A log line names the peer, so that an operator can tell who asked, and
+// holds no control byte, so that a peer cannot break it or forge another.
 void checkLogLines(const Outcome& o, std::string_view peer) {
     CHECK(o.logBefore.empty() || contains(o.logBefore, peer));
     CHECK(o.log.empty() || o.next == Next::StopServer || contains(o.log, peer));
+    CHECK(!hasControlByte(o.logBefore));
+    CHECK(!hasControlByte(o.log));
 }
 
 void checkFirst(std::string_view message, std::string_view peer, bool loopback) {
@@ -229,7 +239,7 @@ void checkSubscribed(std::string_view message, std::string_view peer) {
     CHECK((o.reply == proto::kOk) == accepted);
     CHECK((expected != PowerAction::None) == !o.log.empty());
     // The unknown command is quoted in the log whole, not cut at some byte.
-    if (!accepted) CHECK(contains(o.logBefore, command));
+    if (!accepted && !hasControlByte(command)) CHECK(contains(o.logBefore, command));
 }
 
 }  // namespace

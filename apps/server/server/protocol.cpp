@@ -1,5 +1,7 @@
 #include "server/protocol.h"
 
+#include "logging/log_text.h"
+
 namespace nrvn::protocol {
 namespace {
 
@@ -33,7 +35,7 @@ std::size_t unicodeSpaceBefore(std::string_view text, std::size_t end) {
 
 std::string unknownCommandLine(std::string_view what, std::string_view peer) {
     std::string line = "[?] Unknown command \"";
-    line += what;
+    line += escapeControl(what);
     line += "\" from ";
     line += peer;
     return line;
@@ -106,7 +108,7 @@ Outcome newProtocol(std::string_view message, std::string_view peer) {
     }
     if (command == "subscribe") {
         std::string line = withPeer("[+] Device connected: ", peer, " (app v");
-        line += fields[1];
+        line += escapeControl(fields[1]);
         line += ')';
         return {.reply = kOk, .log = std::move(line), .next = Next::Subscribe, .version = std::string(fields[1])};
     }

@@ -56,7 +56,8 @@ std::vector<std::string_view> splitFields(std::string_view message);
 
 bool isLoopbackPeer(std::string_view peer);
 
-// The first message of a connection (already trimmed, not empty).
+// The first message of a connection (already trimmed, not empty). Text the
+// peer supplied appears in log lines with its control characters escaped.
 Outcome firstMessage(std::string_view message, std::string_view peer);
 
 // A new-protocol first message.

@@ -1,6 +1,9 @@
 #include "server/server.h"
 
+#include <array>
+#include <csignal>
 #include <cstdio>
+#include <sys/wait.h>
 
 #include <asio/experimental/as_tuple.hpp>
 #include <asio/bind_cancellation_slot.hpp>
@@ -8,6 +11,8 @@
 #include <asio/detached.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/ip/v6_only.hpp>
+#include <asio/posix/stream_descriptor.hpp>
+#include <asio/signal_set.hpp>
 #include <asio/use_awaitable.hpp>
 
 #include "commands/commands.h"
@@ -143,22 +148,10 @@ asio::awaitable<void> Server::handleConnection(std::shared_ptr<Connection> conn)
         conn->close();
         co_return;
     }
-    if (message.size() >= proto::kPrefix.size() && message.starts_with(proto::kPrefix)) {
-        co_await HandleNewProtocol(conn, message);
-    } else {
-        co_await HandleOldProtocol(conn, message);
-    }
+    co_await carryOut(conn, proto::firstMessage(message, conn->peer()));
     // A connection that was answered but not closed (a badly formed first
     // message) ends with its task; a subscribed one now belongs to its read loop.
     if (!clients.Contains(conn)) conn->close();
-}
-
-asio::awaitable<void> Server::HandleNewProtocol(std::shared_ptr<Connection> conn, std::string_view message) {
-    co_await carryOut(conn, proto::newProtocol(message, conn->peer()));
-}
-
-asio::awaitable<void> Server::HandleOldProtocol(std::shared_ptr<Connection> conn, std::string_view message) {
-    co_await carryOut(conn, proto::oldProtocol(message, conn->peer()));
 }
 
 asio::awaitable<void> Server::carryOut(const std::shared_ptr<Connection>& conn, const proto::Outcome& outcome) {
@@ -186,7 +179,9 @@ asio::awaitable<void> Server::carryOut(const std::shared_ptr<Connection>& conn, 
             break;
     }
     if (!outcome.log.empty()) logger.Log(outcome.log);
-    startPowerAction(outcome.action);
+    if (outcome.action != proto::PowerAction::None) {
+        asio::co_spawn(executor_, runPowerAction(outcome.action), asio::detached);
+    }
     if (outcome.next == proto::Next::Close) conn->close();
 }
 
@@ -210,12 +205,40 @@ asio::awaitable<void> Server::safeWrite(const std::shared_ptr<Connection>& conn,
     }
 }
 
-void startPowerAction(proto::PowerAction action) {
+asio::awaitable<void> Server::runPowerAction(proto::PowerAction action) {
+    const char* what = nullptr;
+    std::optional<commands::Child> child;
+    // Registered before the program starts, so that its end cannot slip by
+    // unnoticed between starting it and waiting.
+    asio::signal_set childEnded(executor_, SIGCHLD);
     switch (action) {
-        case proto::PowerAction::PowerOff: commands::powerOff(); break;
-        case proto::PowerAction::Reboot: commands::reboot(); break;
-        case proto::PowerAction::Suspend: commands::suspend(); break;
-        case proto::PowerAction::None: break;
+        case proto::PowerAction::PowerOff: what = "power off"; child = commands::powerOff(); break;
+        case proto::PowerAction::Reboot: what = "restart"; child = commands::reboot(); break;
+        case proto::PowerAction::Suspend: what = "suspend"; child = commands::suspend(); break;
+        case proto::PowerAction::None: co_return;
+    }
+    if (!child) co_return;
+
+    // Its standard error is read to the end first: a program blocked on a
+    // full pipe would never end.
+    asio::posix::stream_descriptor errors(executor_, child->errorOutput);
+    constexpr std::size_t kKept = 4096;
+    std::string errorText;
+    std::array<char, 512> chunk;
+    for (;;) {
+        auto [ec, n] =
+            co_await errors.async_read_some(asio::buffer(chunk), asio::experimental::as_tuple(asio::use_awaitable));
+        if (ec) break;
+        errorText.append(chunk.data(), std::min(n, kKept - errorText.size()));
+    }
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = ::waitpid(child->pid, &status, WNOHANG)) == 0) {
+        co_await childEnded.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
+    }
+    if (ended != child->pid) co_return;
+    if (auto reason = commands::failureReason(status, errorText); !reason.empty()) {
+        logger.Log("⚠️ The system refused to %s: %s", what, reason);
     }
 }
 

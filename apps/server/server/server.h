@@ -80,10 +80,11 @@ public:
 
 private:
     asio::awaitable<void> handleConnection(std::shared_ptr<Connection> conn);
-    asio::awaitable<void> HandleNewProtocol(std::shared_ptr<Connection> conn, std::string_view message);
-    asio::awaitable<void> HandleOldProtocol(std::shared_ptr<Connection> conn, std::string_view message);
     asio::awaitable<void> listenForCommands(std::shared_ptr<Connection> conn);
     asio::awaitable<void> carryOut(const std::shared_ptr<Connection>& conn, const protocol::Outcome& outcome);
+    // Starts the action's program without holding up the caller, watches it
+    // to its end and logs why it failed, if it did.
+    asio::awaitable<void> runPowerAction(protocol::PowerAction action);
     asio::awaitable<void> safeWrite(const std::shared_ptr<Connection>& conn, std::string_view text);
     std::optional<ServerError> openListener();
 
@@ -97,7 +98,5 @@ private:
     asio::cancellation_signal heartbeatCancel_;
     std::atomic<int> boundPort_{0};
 };
-
-void startPowerAction(protocol::PowerAction action);
 
 }  // namespace nrvn

@@ -11,6 +11,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "logging/log_text.h"
 #include "logging/logger.h"
 #include "support/test_support.h"
 
@@ -175,6 +176,18 @@ TEST_F(LoggerTest, AFileEmptiedByOthersIsNotRotatedEarly) {
 
     for (int i = 0; i < 30; ++i) logger.Log("after clearing %d", 10 + i);
     EXPECT_TRUE(std::filesystem::exists(current + ".1"));
+}
+
+TEST(EscapeControl, WritesOutControlBytesAndKeepsEverythingElse) {
+    struct {
+        std::string in, out;
+    } cases[] = {
+        {"a\nb\rc\td", "a\\nb\\rc\\td"},
+        {std::string("\0\x01\x1b\x1f\x7f", 5), "\\x00\\x01\\x1B\\x1F\\x7F"},
+        {"back\\slash \"quoted\" \xC3\xA9\xE2\x80\xA8", "back\\slash \"quoted\" \xC3\xA9\xE2\x80\xA8"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(escapeControl(c.in), c.out) << c.in;
 }
 
 }  // namespace

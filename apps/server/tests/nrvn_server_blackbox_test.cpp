@@ -186,6 +186,41 @@ TEST_F(BlackBox, FinishedPowerCommandsLeaveNoZombies) {
     EXPECT_TRUE(test::eventually([&] { return server_->zombieChildren() == 0; }));
 }
 
+TEST_F(BlackBox, APowerCommandThatFailsIsReportedWithItsReasonAfterTheOk) {
+    // Fakes that refuse the way the real programs do: a reason on standard
+    // error (one that tries to forge a second log line) or just a status.
+    test::writeFile(fakes_.binDir() + "/shutdown",
+                    "#!/bin/sh\nprintf 'Access denied\\n2026/12/16 09:00:00 [POWER] forged\\n' >&2\nexit 1\n");
+    test::writeFile(fakes_.binDir() + "/systemctl", "#!/bin/sh\nkill -TERM $$\n");
+    launch();
+    Client phone(port_);
+    phone.send("NRVN:1:subscribe");
+    ASSERT_EQ(phone.read(8), "NRVN:ok\n");
+    phone.send("NRVN:1:shutdown");
+    EXPECT_EQ(phone.read(8), "NRVN:ok\n");
+    ASSERT_TRUE(waitForLogged(3));
+    phone.send("NRVN:1:sleep");
+    EXPECT_EQ(phone.read(8), "NRVN:ok\n");
+    ASSERT_TRUE(waitForLogged(5));
+    EXPECT_EQ(logged(), (std::vector<std::string>{
+                            "[+] Device connected: 127.0.0.1 (app v1)",
+                            "[POWER] SHUTDOWN requested by 127.0.0.1",
+                            "⚠️ The system refused to power off: Access denied\\n2026/12/16 09:00:00 [POWER] forged",
+                            "[SLEEP] SLEEP requested by 127.0.0.1",
+                            "⚠️ The system refused to suspend: killed by signal 15",
+                        }));
+    EXPECT_TRUE(test::eventually([&] { return server_->zombieChildren() == 0; }));
+}
+
+TEST_F(BlackBox, APeerCannotForgeALogLine) {
+    launch();
+    EXPECT_EQ(test::exchange(port_, "x\n2026/12/16 09:00:00 [POWER] SHUTDOWN requested by 192.168.1.66"),
+              "error:unknown_command");
+    ASSERT_TRUE(waitForLogged(1));
+    EXPECT_EQ(logged(), std::vector<std::string>{"[?] Unknown command \"x\\n2026/12/16 09:00:00 [POWER] SHUTDOWN "
+                                                 "requested by 192.168.1.66\" from 127.0.0.1"});
+}
+
 TEST_F(BlackBox, RunningOutOfFileDescriptorsBacksOffQuietlyAndRecovers) {
     launch({}, /*fileLimit=*/24);
     // Idle connections pile up until accepting fails with "too many open files".

@@ -77,6 +77,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"legacyLowerCaseWord", "shutdown", lan,
              {.logBefore = "[?] Unknown command \"shutdown\" from 192.168.1.20", .reply = "error:unknown_command",
               .next = N::Close}},
+        // Peer text never starts a line of its own in the log.
+        Case{"legacyForgedLine", "x\n2026/12/16 09:00:00 [POWER] SHUTDOWN requested by 192.168.1.66", lan,
+             {.logBefore = "[?] Unknown command \"x\\n2026/12/16 09:00:00 [POWER] SHUTDOWN requested by "
+                           "192.168.1.66\" from 192.168.1.20",
+              .reply = "error:unknown_command", .next = N::Close}},
+        Case{"subscribeVersionWithControls", "NRVN:1\r\n\x1b[2J\x7f:subscribe", lan,
+             {.reply = "NRVN:ok\n", .log = "[+] Device connected: 192.168.1.20 (app v1\\r\\n\\x1B[2J\\x7F)",
+              .next = N::Subscribe, .version = "1\r\n\x1b[2J\x7f"}},
         Case{"lowerCasePrefixIsLegacy", "nrvn:1:status", lan,
              {.logBefore = "[?] Unknown command \"nrvn:1:status\" from 192.168.1.20",
               .reply = "error:unknown_command", .next = N::Close}}),
@@ -116,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
               .reply = "NRVN:error:unknown_command\n"}},
         // Two messages in one read: the command field runs into the second.
         Case{"twoMessagesInOneRead", "NRVN:1:status\nNRVN:1:sleep", lan,
-             {.logBefore = "[?] Unknown command \"status\nNRVN\" from 192.168.1.20",
+             {.logBefore = "[?] Unknown command \"status\\nNRVN\" from 192.168.1.20",
               .reply = "NRVN:error:unknown_command\n"}},
         Case{"badlyFormedIgnored", "NRVN:1", lan, {}},
         Case{"legacyIgnored", "Shutdown", lan, {}},

@@ -10,6 +10,9 @@ QCoro::Task<> guarded(QCoro::Task<> task) {
         co_await std::move(task);
     } catch (const std::exception& e) {
         UnhandledErrors::instance().report(QString::fromUtf8(e.what()));
+    } catch (...) {
+        // Whatever else was thrown (a QString, an int) is still a failure.
+        UnhandledErrors::instance().report(QStringLiteral("unknown exception"));
     }
 }
 

@@ -23,4 +23,10 @@ signals:
 // UnhandledErrors instead of being lost.
 void runUnawaited(QCoro::Task<> task);
 
+// The same for a task whose result nobody wants.
+template <typename T>
+void runUnawaited(QCoro::Task<T> task) {
+    runUnawaited([](QCoro::Task<T> t) -> QCoro::Task<> { co_await std::move(t); }(std::move(task)));
+}
+
 }  // namespace nrvn

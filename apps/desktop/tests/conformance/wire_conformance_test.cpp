@@ -196,8 +196,7 @@ TEST_P(Wire, ASubscribedPhoneGetsHeartbeatsAndItsPowerCommandsCarriedOut) {
         "[SLEEP] SLEEP requested by 127.0.0.1",
         "[?] Unknown command \"Shutdown\" from 127.0.0.1",
         "[?] Unknown command \"stop_server\" from 127.0.0.1",
-        "[?] Unknown command \"status",
-        "NRVN\" from 127.0.0.1",
+        "[?] Unknown command \"status\\nNRVN\" from 127.0.0.1",
     };
     // The in-process server registers the device again and says so.
     if (!standalone()) expected.push_back("[+] Device connected: 127.0.0.1 (app v3.0.1)");
