@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,15 +26,23 @@
 namespace nrvn {
 namespace {
 
-const QString kTag = QStringLiteral("ServerProcessService");
-constexpr int kPollInterval = 2000;
-constexpr int kLogFileGrace = 1000;  // ms a new server gets to create its log file
+using namespace std::chrono_literals;
 
-QCoro::Task<> sleepFor(int ms) {
+const QString kTag = QStringLiteral("ServerProcessService");
+
+QCoro::Task<> sleepFor(std::chrono::milliseconds duration) {
     QTimer timer;
     timer.setSingleShot(true);
-    timer.start(ms);
+    timer.start(duration);
     co_await timer;
+}
+
+// The port in the newest "Listening on port N" of the server's log text.
+std::optional<int> announcedPort(const QString& text) {
+    static const QRegularExpression listening(QStringLiteral("Listening on port ([0-9]{1,5})\\b"));
+    std::optional<int> port;
+    for (auto it = listening.globalMatch(text); it.hasNext();) port = it.next().captured(1).toInt();
+    return port;
 }
 
 // How many bytes at the end of `bytes` begin a UTF-8 sequence that is not
@@ -143,6 +152,7 @@ QCoro::Task<> ServerProcessService::startServer() {
     // g++ 12 mishandles a suspending co_await inside a condition: await first.
     const bool runningAlready = co_await _isProcessRunning();
     if (runningAlready) {
+        adoptRunningServer();
         _setStatus(ServerStatus::running);
         _addLog(QStringLiteral("Server already running externally"));
         m_logger.log(QStringLiteral("🔍 Server already running externally"), kTag, LogLevel::info);
@@ -174,6 +184,7 @@ QCoro::Task<> ServerProcessService::_startViaProcess() {
         m_logger.log(QStringLiteral("❌ Server not found at %1").arg(path), kTag, LogLevel::error);
         co_return;
     }
+    m_serverPort = m_port;
     QProcess server;
     server.setProgram(path);
     // The server reads its port from the configuration file; the argument is
@@ -190,20 +201,25 @@ QCoro::Task<> ServerProcessService::_startViaProcess() {
     m_logger.log(QStringLiteral("✅ Server started (PID: %1)").arg(pid), kTag, LogLevel::success);
     // On the very first run the server creates its log file only after it has
     // started; looking for the file at once would give up on following it.
-    for (int waited = 0; waited < kLogFileGrace && !QFileInfo::exists(_logFilePath()); waited += 50) {
-        co_await sleepFor(50);
-    }
-    _startLogFileMonitoring();
+    const int stops = m_stops;
+    const QDeadlineTimer grace(m_options.logFileGrace);
+    while (!grace.hasExpired() && !QFileInfo::exists(_logFilePath()) && stops == m_stops) co_await sleepFor(50ms);
+    // A stop meanwhile has taken the server over.
+    if (stops == m_stops) _startLogFileMonitoring();
 }
 
 QCoro::Task<> ServerProcessService::_startViaSystemctl() {
+    const int stops = m_stops;
+    m_serverPort = m_port;
     QProcess pkexec;
     pkexec.start(QStringLiteral("pkexec"), {QStringLiteral("systemctl"), QStringLiteral("start"), QStringLiteral("nrvn-server")});
     // The user may refuse or the start may fail: either way the process check
     // below decides.
     co_await ProcessEnd(pkexec, this);
-    co_await sleepFor(1000);
+    co_await sleepFor(m_options.systemdStartWait);
     const bool running = co_await _isProcessRunning();
+    // A stop meanwhile has decided the status.
+    if (stops != m_stops) co_return;
     if (running) {
         _setStatus(ServerStatus::running);
         _addLog(QStringLiteral("Server started via systemd"));
@@ -216,9 +232,14 @@ QCoro::Task<> ServerProcessService::_startViaSystemctl() {
 }
 
 QCoro::Task<> ServerProcessService::stopServer() {
-    _stopLogFileMonitoring();
+    ++m_stops;
+    // Polling pauses while the stop decides the status; the file followed is
+    // kept in case the server stays.
+    delete m_monitor;
+    m_monitor = nullptr;
     const bool running = co_await _isProcessRunning();
     if (!running) {
+        _stopLogFileMonitoring();
         _setStatus(ServerStatus::stopped);
         _addLog(QStringLiteral("Server is not running"));
         co_return;
@@ -227,31 +248,68 @@ QCoro::Task<> ServerProcessService::stopServer() {
     _addLog(QStringLiteral("Stopping server..."));
     m_logger.log(QStringLiteral("⏹️ Stopping server..."), kTag, LogLevel::info);
     co_await _sendStopRequest();
+    const bool ended = co_await waitForProcessEnd();
+    if (!ended) {
+        _setStatus(ServerStatus::running);
+        _addLog(QStringLiteral("Server is still running after the stop request"));
+        m_logger.log(QStringLiteral("⚠️ Server is still running after the stop request to port %1").arg(m_serverPort),
+                     kTag, LogLevel::warning);
+        startPolling();
+        co_return;
+    }
+    _stopLogFileMonitoring();
     _setStatus(ServerStatus::stopped);
     _addLog(QStringLiteral("Server stopped"));
     m_logger.log(QStringLiteral("✅ Server stopped"), kTag, LogLevel::success);
 }
 
+// Whether the server's process ended within the stop wait.
+QCoro::Task<bool> ServerProcessService::waitForProcessEnd() {
+    const QDeadlineTimer deadline(m_options.stopWait);
+    for (;;) {
+        const bool running = co_await _isProcessRunning();
+        if (!running) co_return true;
+        if (deadline.hasExpired()) co_return false;
+        co_await sleepFor(std::min(100ms, std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration())));
+    }
+}
+
+// A server found running listens where its log last said, or else, as far
+// as this service knows, where the configuration tells it to.
+void ServerProcessService::adoptRunningServer() {
+    m_serverPort = m_port;
+    QFile log(_logFilePath());
+    if (!log.open(QIODevice::ReadOnly)) return;
+    constexpr qint64 kLookBack = 64 * 1024;
+    if (log.size() > kLookBack) log.seek(log.size() - kLookBack);
+    if (const auto port = announcedPort(QString::fromUtf8(log.readAll()))) m_serverPort = *port;
+}
+
 QCoro::Task<> ServerProcessService::_sendStopRequest() {
     QTcpSocket socket;
-    socket.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(m_port));
-    const bool connected = co_await qCoro(socket).waitForConnected(3000);
+    socket.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(m_serverPort));
+    const bool connected = co_await qCoro(socket).waitForConnected(m_options.stopConnectTimeout);
     if (!connected) {
-        const QString error = socket.error() == QAbstractSocket::UnknownSocketError
-                                  ? QStringLiteral("connection timed out after 3 seconds")
-                                  : socket.errorString();
+        const QString error =
+            socket.error() == QAbstractSocket::UnknownSocketError
+                ? QStringLiteral("connection timed out after %1 seconds")
+                      .arg(std::chrono::duration<double>(m_options.stopConnectTimeout).count())
+                : socket.errorString();
         m_logger.log(QStringLiteral("⚠️ Could not send stop command: %1").arg(error), kTag, LogLevel::warning);
         co_return;
     }
     socket.write("NRVN:2.2.0:stop_server");
     socket.flush();
-    co_await sleepFor(500);
+    co_await sleepFor(m_options.stopRequestLinger);
     socket.abort();
 }
 
 QCoro::Task<bool> ServerProcessService::checkServerStatus() {
     const bool running = co_await _isProcessRunning();
+    // A start or stop under way decides the status itself.
+    if (m_status == ServerStatus::starting || m_status == ServerStatus::stopping) co_return running;
     if (running && m_status != ServerStatus::running) {
+        adoptRunningServer();
         _setStatus(ServerStatus::running);
         _addLog(QStringLiteral("Server detected as running"));
         m_logger.log(QStringLiteral("🔍 Server process detected as running"), kTag, LogLevel::info);
@@ -268,17 +326,21 @@ void ServerProcessService::_startLogFileMonitoring() {
     _stopLogFileMonitoring();
     const QString path = _logFilePath();
     m_logger.log(QStringLiteral("📄 Looking for log file at: %1").arg(path), kTag, LogLevel::info);
+    // Whether the server lives is polled with or without a log to follow.
+    startPolling();
     if (!QFileInfo::exists(path)) {
         m_logger.log(QStringLiteral("⚠️ Log file not found: %1").arg(path), kTag, LogLevel::warning);
         return;
     }
-    forgetLogFile();
+    m_logger.log(QStringLiteral("📄 Started monitoring log file"), kTag, LogLevel::info);
+}
+
+void ServerProcessService::startPolling() {
     m_monitor = new QTimer(this);
-    m_monitor->setInterval(kPollInterval);
+    m_monitor->setInterval(m_options.poll);
     // Ticks do not wait for each other; each reads the offset when it resumes.
     connect(m_monitor, &QTimer::timeout, this, [this] { runUnawaited(monitorTick()); });
     m_monitor->start();
-    m_logger.log(QStringLiteral("📄 Started monitoring log file"), kTag, LogLevel::info);
 }
 
 QCoro::Task<> ServerProcessService::monitorTick() {
@@ -370,6 +432,7 @@ void ServerProcessService::_parseServerOutput(const QString& text) {
         const QString message = _stripTimestamp(line.trimmed());
         if (!message.isEmpty()) entries << std::make_shared<const LogEntry>(now, message);
     }
+    if (const auto port = announcedPort(text)) m_serverPort = *port;
     if (!entries.isEmpty() && !m_closed) emit logEntriesAdded(entries);
 }
 
@@ -388,7 +451,7 @@ void ServerProcessService::clearLogs() {
 
 QCoro::Task<> ServerProcessService::dispose() {
     _stopLogFileMonitoring();
-    co_await stopServer();
+    if (!m_leaveRunning) co_await stopServer();
     m_closed = true;
 }
 

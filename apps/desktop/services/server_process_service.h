@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <QFile>
 #include <QObject>
 #include <QRegularExpression>
@@ -15,6 +17,21 @@ namespace nrvn {
 
 class LoggerService;
 
+// How long the service waits for nrvn-server at each step; tests shorten them.
+struct StandaloneServerOptions {
+    // The log and liveness poll while the server is believed running.
+    std::chrono::milliseconds poll{2000};
+    // After "systemctl start", before looking for the process.
+    std::chrono::milliseconds systemdStartWait{1000};
+    // A new server's time to create its log file.
+    std::chrono::milliseconds logFileGrace{1000};
+    std::chrono::milliseconds stopConnectTimeout{3000};
+    // The stop request's connection stays open this long before it is dropped.
+    std::chrono::milliseconds stopRequestLinger{500};
+    // How long a server that was asked to stop gets to end its process.
+    std::chrono::milliseconds stopWait{5000};
+};
+
 // Drives the separate nrvn-server program in standalone mode: starts it
 // (detached, or through systemd once its unit is installed), notices a server
 // that already runs, follows its log file, polls whether it is alive and stops
@@ -24,16 +41,26 @@ class ServerProcessService : public QObject {
 public:
     explicit ServerProcessService(LoggerService& logger, QObject* parent = nullptr);
 
+    void setOptions(const StandaloneServerOptions& options) { m_options = options; }
+
     QCoro::Task<> init();
     ServerStatus status() const { return m_status; }
     int port() const { return m_port; }
+    // The port the next start uses; a server that runs keeps listening where it
+    // does, and is stopped there.
     void setPort(int port) { m_port = port; }
+    // The port the running server listens on, as far as known: the port it was
+    // started with, or the one its log last announced.
+    int serverPort() const { return m_serverPort; }
 
     QCoro::Task<> startServer();
     QCoro::Task<> stopServer();
     QCoro::Task<bool> checkServerStatus();
     void clearLogs();
     QCoro::Task<> dispose();
+    // For leaving the application: from now on the service only lets go of the
+    // server, and dispose leaves it running.
+    void leaveServerRunning() { m_leaveRunning = true; }
 
     // "{application directory}/nrvn-server", or ".../server/nrvn-server".
     static QString _serverPath();
@@ -57,7 +84,10 @@ private:
     QCoro::Task<> _startViaProcess();
     QCoro::Task<> _startViaSystemctl();
     QCoro::Task<> _sendStopRequest();
+    QCoro::Task<bool> waitForProcessEnd();
+    void adoptRunningServer();
     void _startLogFileMonitoring();
+    void startPolling();
     void _stopLogFileMonitoring();
     QCoro::Task<> monitorTick();
     bool readFollowedFile(QByteArray& out);
@@ -67,7 +97,13 @@ private:
 
     LoggerService& m_logger;
     ServerStatus m_status = ServerStatus::stopped;
+    StandaloneServerOptions m_options;
     int m_port = 8081;
+    int m_serverPort = 8081;
+    // Counts stop requests, so that a start still waiting for its server
+    // notices a stop that came meanwhile.
+    int m_stops = 0;
+    bool m_leaveRunning = false;
     QTimer* m_monitor = nullptr;
     // The log file being followed, kept open so that what the server wrote
     // to it just before starting a new file is still read after the rename.

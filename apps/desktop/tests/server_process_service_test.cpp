@@ -22,8 +22,20 @@
 
 using namespace nrvn;
 using namespace nrvn::testing;
+using namespace std::chrono_literals;
 
 namespace {
+
+// Short enough that no test waits real seconds; the stop wait stays long,
+// as it ends when the process does.
+StandaloneServerOptions fastOptions() {
+    StandaloneServerOptions o;
+    o.poll = 50ms;
+    o.systemdStartWait = 500ms;
+    o.stopConnectTimeout = 1000ms;
+    o.stopRequestLinger = 50ms;
+    return o;
+}
 
 void writeScript(const QString& path, const QString& body) {
     writeFile(path, ("#!/bin/sh\n" + body).toUtf8());
@@ -72,6 +84,20 @@ class ServerProcessServiceTest : public QObject {
         const QStringList pattern = {"-f", "^" + appDir() + "/nrvn-server"};
         QProcess::execute("/usr/bin/pkill", pattern);
         QTRY_VERIFY_WITH_TIMEOUT(QProcess::execute("/usr/bin/pgrep", pattern) == 1, 5000);
+    }
+
+    bool serverRuns() const {
+        return QProcess::execute("/usr/bin/pgrep", {"-f", "^" + appDir() + "/nrvn-server"}) == 0;
+    }
+
+    void setServerConfigPort(int port) {
+        writeFile(home() + "/.norvane/server_config.json", QStringLiteral("{\"port\":%1}").arg(port).toUtf8());
+    }
+
+    // A server started by someone else, as systemd does at boot.
+    void startServerElsewhere() {
+        QVERIFY(QProcess::startDetached(appDir() + "/nrvn-server", {}, appDir()));
+        QTRY_VERIFY_WITH_TIMEOUT(serverRuns(), 5000);
     }
 
 private slots:
@@ -359,19 +385,160 @@ private slots:
         QCOMPARE(ServerProcessService::_stripTimestamp(line), message);
     }
 
-    void aMissingLogFileMeansNoMonitoring() {
+    // Without a log file to follow (the server logs elsewhere when PROGRAMDATA
+    // is set for it) the process is still polled, so its end is noticed.
+    void aMissingLogFileStillLeavesTheProcessPolled() {
         installServer();
         LoggerService logger;
         testing::LogRecorder rec(logger);
         ServerProcessService service(logger);
+        service.setOptions(fastOptions());
         service.setPort(m_port);
-        // The server logs elsewhere when PROGRAMDATA is set for it.
         setEnv("PROGRAMDATA", m_root.filePath("programdata"));
+        QSignalSpy entries(&service, &ServerProcessService::logEntriesAdded);
         QCoro::waitFor(service.startServer());
         QCOMPARE(service.status(), ServerStatus::running);
         QVERIFY(rec.find("⚠️ Log file not found: " + logFile()));
+        QVERIFY(service.isMonitoring());
+
+        killServers();
+        QTRY_COMPARE(service.status(), ServerStatus::stopped);
+        QCOMPARE(messages(entries).last(), "Server is not running");
         QVERIFY(!service.isMonitoring());
-        qunsetenv("PROGRAMDATA");
+    }
+
+    // The port the window shows may already be the next one (a port change
+    // stops the server before starting it on the new port): the stop request
+    // still goes where the server listens, for a server started here as for
+    // one found running, whose log tells its port.
+    void theStopReachesTheServerWhereItListens_data() {
+        QTest::addColumn<bool>("foundRunning");
+        QTest::newRow("started here") << false;
+        QTest::newRow("found running") << true;
+    }
+    void theStopReachesTheServerWhereItListens() {
+        QFETCH(bool, foundRunning);
+        installServer();
+        LoggerService logger;
+        ServerProcessService service(logger);
+        service.setOptions(fastOptions());
+        QSignalSpy status(&service, &ServerProcessService::statusChanged);
+        if (foundRunning) {
+            startServerElsewhere();
+            QTRY_VERIFY_WITH_TIMEOUT(readAll(logFile()).contains(QStringLiteral("Listening on port %1").arg(m_port)), 5000);
+            QCoro::waitFor(service.init());
+        } else {
+            service.setPort(m_port);
+            QCoro::waitFor(service.startServer());
+        }
+        QCOMPARE(service.status(), ServerStatus::running);
+        QCOMPARE(service.serverPort(), m_port);
+
+        const int next = freePort();
+        service.setPort(next);
+        setServerConfigPort(next);
+        status.clear();
+        QCoro::waitFor(service.stopServer());
+        QCOMPARE(statuses(status), (QList<ServerStatus>{ServerStatus::stopping, ServerStatus::stopped}));
+        QVERIFY(!serverRuns());
+
+        // The next start is a new server on the new port, not the old one found again.
+        QSignalSpy entries(&service, &ServerProcessService::logEntriesAdded);
+        QCoro::waitFor(service.startServer());
+        QVERIFY(!messages(entries).contains("Server already running externally"));
+        QTRY_VERIFY_WITH_TIMEOUT(messages(entries).contains(QStringLiteral("Listening on port %1").arg(next)), 5000);
+        QCOMPARE(service.serverPort(), next);
+    }
+
+    // A server still there after the stop request (here: the request cannot
+    // reach it) is not reported stopped; it stays running and watched.
+    void aServerThatOutlivesTheStopRequestStaysRunning() {
+        installServer();
+        setEnv("PROGRAMDATA", m_root.filePath("programdata"));  // no log announces its port
+        startServerElsewhere();
+        LoggerService logger;
+        testing::LogRecorder rec(logger);
+        ServerProcessService service(logger);
+        StandaloneServerOptions options = fastOptions();
+        options.stopWait = 200ms;
+        service.setOptions(options);
+        const int closed = freePort();
+        service.setPort(closed);
+        QCoro::waitFor(service.init());
+        QSignalSpy status(&service, &ServerProcessService::statusChanged);
+        QSignalSpy entries(&service, &ServerProcessService::logEntriesAdded);
+
+        QCoro::waitFor(service.stopServer());
+        QCOMPARE(statuses(status), (QList<ServerStatus>{ServerStatus::stopping, ServerStatus::running}));
+        QCOMPARE(messages(entries),
+                 (QStringList{"Stopping server...", "Server is still running after the stop request"}));
+        QVERIFY(rec.findStartingWith("⚠️ Could not send stop command: "));
+        QVERIFY(rec.find(QStringLiteral("⚠️ Server is still running after the stop request to port %1").arg(closed)));
+        QVERIFY(service.isMonitoring());
+        QVERIFY(serverRuns());
+
+        killServers();
+        QTRY_COMPARE(service.status(), ServerStatus::stopped);
+    }
+
+    // Stop pressed while a start still waits (for the log file, or for
+    // systemd): the start leaves the stopped server alone.
+    void aStopDuringTheStartWaitIsFinal_data() {
+        QTest::addColumn<bool>("viaSystemd");
+        QTest::newRow("detached") << false;
+        QTest::newRow("systemd") << true;
+    }
+    void aStopDuringTheStartWaitIsFinal() {
+        QFETCH(bool, viaSystemd);
+        installServer();
+        StandaloneServerOptions options = fastOptions();
+        options.logFileGrace = 60s;
+        if (viaSystemd) {
+            installFakes(QStringLiteral("[ \"$*\" = 'systemctl start nrvn-server' ] && '%1/nrvn-server' >/dev/null 2>&1 &\n")
+                             .arg(appDir()));
+            writeFile(m_root.filePath("units/nrvn-server.service"), "[Unit]\n");
+        } else {
+            setEnv("PROGRAMDATA", m_root.filePath("programdata"));  // no log file appears
+        }
+        LoggerService logger;
+        ServerProcessService service(logger);
+        service.setOptions(options);
+        service.setPort(m_port);
+        QSignalSpy entries(&service, &ServerProcessService::logEntriesAdded);
+        bool startEnded = false;
+        auto start = [&]() -> QCoro::Task<> {
+            co_await service.startServer();
+            startEnded = true;
+        }();
+        QTRY_VERIFY_WITH_TIMEOUT(serverRuns(), 5000);
+        QVERIFY(!startEnded);
+
+        QCoro::waitFor(service.stopServer());
+        QCOMPARE(service.status(), ServerStatus::stopped);
+        QTRY_VERIFY_WITH_TIMEOUT(startEnded, 5000);
+        QCOMPARE(service.status(), ServerStatus::stopped);
+        QVERIFY(!service.isMonitoring());
+        QCOMPARE(messages(entries).last(), "Server stopped");
+        QVERIFY(!serverRuns());
+    }
+
+    // Leaving the application leaves the standalone server serving.
+    void leavingTheApplicationLeavesTheServerRunning() {
+        installServer();
+        LoggerService logger;
+        ServerProcessService service(logger);
+        service.setOptions(fastOptions());
+        service.setPort(m_port);
+        QCoro::waitFor(service.startServer());
+        QCOMPARE(service.status(), ServerStatus::running);
+        QSignalSpy entries(&service, &ServerProcessService::logEntriesAdded);
+
+        service.leaveServerRunning();
+        QCoro::waitFor(service.dispose());
+        QVERIFY(entries.isEmpty());
+        QVERIFY(!service.isMonitoring());
+        QVERIFY(serverRuns());
+        QVERIFY(!readAll(logFile()).contains("Stop requested via TCP"));
     }
 };
 
