@@ -15,6 +15,7 @@
 #include "services/docs_service.h"
 #include "services/localization_service.h"
 #include "services/network_info_service.h"
+#include "services/server_process_service.h"
 #include "services/settings_service.h"
 #include "services/tcp_server_service.h"
 #include "services/tray_service.h"
@@ -65,7 +66,13 @@ QCoro::Task<QVariant> checkUpdates() {
 }
 
 QCoro::Task<> quit() {
-    if (!locate<AppModeService>().isStandalone()) co_await locate<TcpServerService>().stopServer();
+    // The standalone server serves on without the application; closing the
+    // server screen on the way out must not stop it.
+    if (locate<AppModeService>().isStandalone()) {
+        locate<ServerProcessService>().leaveServerRunning();
+    } else {
+        co_await locate<TcpServerService>().stopServer();
+    }
     co_await locate<TrayService>().dispose();
     QCoreApplication::exit(0);
 }

@@ -142,16 +142,22 @@ QCoro::Task<> ServerBloc::onSetPort(int port) {
     // port is then left alone.
     co_await m_settings.setPort(port);
     if (!self) co_return;
-    m_server.setPort(port);
-    if (m_server.status() == ServerStatus::running) {
-        co_await m_server.stopServer();
-        QTimer pause;
-        pause.setSingleShot(true);
-        pause.start(200);
-        co_await pause;
-        if (!self) co_return;
-        co_await m_server.startServer();
+    if (m_server.status() != ServerStatus::running) {
+        m_server.setPort(port);
+        co_return;
     }
+    // The server is stopped where it listens before the new port is used; one
+    // that is still running afterwards is not started again.
+    co_await m_server.stopServer();
+    if (!self) co_return;
+    m_server.setPort(port);
+    if (m_server.status() != ServerStatus::stopped) co_return;
+    QTimer pause;
+    pause.setSingleShot(true);
+    pause.start(m_portChangePause);
+    co_await pause;
+    if (!self) co_return;
+    co_await m_server.startServer();
 }
 
 QCoro::Task<> ServerBloc::close() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <QObject>
 #include <QVariant>
 
@@ -38,6 +40,8 @@ public:
     // Starts the event's handler at once; handlers that wait may overlap.
     void add(const ServerEvent& event);
     QCoro::Task<> close();
+    // Between stopping the server on its old port and starting it on the new one.
+    void setPortChangePause(std::chrono::milliseconds pause) { m_portChangePause = pause; }
 
     // The views' actions, each adding its event.
     Q_INVOKABLE void startServer() { add(OnStartServer{}); }
@@ -76,6 +80,7 @@ private:
     ServerState m_state;
     LogListModel m_logModel;
     QList<QMetaObject::Connection> m_subscriptions;
+    std::chrono::milliseconds m_portChangePause{200};
     bool m_closed = false;
 };
 
