@@ -135,6 +135,7 @@ private slots:
 
     void startingEnablesAutostartOnceAndAPortChangeRestartsARunningServer() {
         Fixture f;
+        f.bloc.setPortChangePause(std::chrono::milliseconds(1));
         const int first = freePort(), second = freePort();
         f.bloc.add(OnSetPort{first});
         QTRY_COMPARE(f.prefs.getInt("server_port"), std::optional<int>(first));
