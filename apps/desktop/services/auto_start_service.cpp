@@ -1,8 +1,13 @@
 #include "services/auto_start_service.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <coroutine>
+#include <cstring>
+#include <optional>
 #include <stdexcept>
+
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -74,6 +79,29 @@ bool systemdCanRun(const QString& path) {
     return std::none_of(path.begin(), path.end(), [](QChar c) {
         return c == u'"' || c == u'\'' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7f;
     });
+}
+
+// Why root must not be given the program at `path` to run at every boot, or
+// none: anyone but root (and `owner`) who could replace the file, or any
+// directory on the way to it, could make root run a program of their own. A
+// sticky directory lets others add entries but not replace these.
+std::optional<QString> untrustedBecause(const QString& path, uid_t owner) {
+    const QString advice = QStringLiteral("; install the standalone package to run the server as a service");
+    const QString real = QFileInfo(path).canonicalFilePath();
+    if (real.isEmpty()) return QStringLiteral("%1 cannot be resolved").arg(path) + advice;
+    if (real != QDir::cleanPath(path)) return QStringLiteral("%1 is reached through a symbolic link").arg(path) + advice;
+    for (QString step = real;; step = QFileInfo(step).path()) {
+        struct stat st{};
+        if (::lstat(QFile::encodeName(step).constData(), &st) != 0) {
+            return QStringLiteral("%1: %2").arg(step, QString::fromLocal8Bit(std::strerror(errno))) + advice;
+        }
+        if (st.st_uid != 0 && st.st_uid != owner) {
+            return QStringLiteral("%1 belongs to user %2, not root").arg(step).arg(st.st_uid) + advice;
+        }
+        const bool othersMayReplace = (st.st_mode & (S_IWGRP | S_IWOTH)) && !(S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX));
+        if (othersMayReplace) return QStringLiteral("%1 can be written by others").arg(step) + advice;
+        if (step == QStringLiteral("/")) return std::nullopt;
+    }
 }
 
 // The program path of an ExecStart line: in double quotes when it has blanks, so
@@ -218,6 +246,7 @@ QCoro::Task<bool> AutoStartService::_createLinuxService() {
                                 "character: ") +
                  serverPath);
         }
+        if (const auto reason = untrustedBecause(serverPath, m_trustedOwner)) fail(*reason);
 
         // A unique name, created exclusively with mode 600: another local user
         // cannot plant or swap the file that root is about to install.

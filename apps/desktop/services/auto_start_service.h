@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -35,6 +37,10 @@ public:
     // "{systemd unit directory}/nrvn-server.service".
     static QString unitFilePath();
 
+    // The account besides root whose files root may be given to run. Tests,
+    // which cannot hand files to root, name their own.
+    void setTrustedOwner(uid_t uid) { m_trustedOwner = uid; }
+
 private:
     QCoro::Task<bool> _enableLinuxAutoStart();
     QCoro::Task<bool> _disableLinuxAutoStart();
@@ -53,6 +59,7 @@ private:
     PreferencesStore& m_preferences;
     bool m_autoStartEnabled = false;
     bool m_guiAutoStartEnabled = false;
+    uid_t m_trustedOwner = 0;
 };
 
 }  // namespace nrvn

@@ -445,6 +445,7 @@ private slots:
         m_log->clear();
 
         AutoStartService service(*m_logger, *m_appMode, *m_store);
+        service.setTrustedOwner(::geteuid());
         QVERIFY(QCoro::waitFor(service.enable()));
         QVERIFY(service.autoStartEnabled());
         QCOMPARE(m_log->messages(), (QStringList{kServiceCreated, kEnabled}));
@@ -498,6 +499,44 @@ private slots:
         QVERIFY(QDir(path("tmp")).isEmpty());
     }
 
+    // Root would run the file at every boot: one that someone else could
+    // replace, directly or through a directory on the way, is refused.
+    void standaloneEnableRefusesAServerOthersCouldReplace_data() {
+        QTest::addColumn<QString>("changed");  // below the application directory, "" for the directory
+        QTest::addColumn<int>("mode");         // -1: given to another user instead
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("file writable by others") << "nrvn-server" << 0757 << "{dir}/nrvn-server can be written by others";
+        QTest::newRow("file writable by its group") << "nrvn-server" << 0775 << "{dir}/nrvn-server can be written by others";
+        QTest::newRow("directory writable by others") << "" << 0777 << "{dir} can be written by others";
+        QTest::newRow("file of another user") << "nrvn-server" << -1 << "{dir}/nrvn-server belongs to user 65534, not root";
+        QTest::newRow("directory of another user") << "" << -1 << "{dir} belongs to user 65534, not root";
+    }
+    void standaloneEnableRefusesAServerOthersCouldReplace() {
+        QFETCH(QString, changed);
+        QFETCH(int, mode);
+        QFETCH(QString, reason);
+        const QString dir = AppPaths::applicationDir();
+        makeStandalone(dir + "/nrvn-server");
+        const QByteArray target = QFile::encodeName(changed.isEmpty() ? dir : dir + "/" + changed);
+        if (mode >= 0) {
+            QCOMPARE(::chmod(target.constData(), static_cast<mode_t>(mode)), 0);
+        } else if (::geteuid() != 0 || ::chown(target.constData(), 65534, 65534) != 0) {
+            QSKIP("only root can give a file to another user");
+        }
+        m_log->clear();
+
+        AutoStartService service(*m_logger, *m_appMode, *m_store);
+        service.setTrustedOwner(::geteuid());
+        QVERIFY(!QCoro::waitFor(service.enable()));
+        QVERIFY(!service.autoStartEnabled());
+        QCOMPARE(m_log->messages(),
+                 (QStringList{"⚠️ Error creating systemd service: " + QString(reason).replace("{dir}", dir) +
+                                  "; install the standalone package to run the server as a service",
+                              kEnabled}));
+        QVERIFY2(!QFile::exists(path("log/pkexec.calls")), "no prompt for a unit root must not run");
+        QVERIFY(!QFile::exists(unitPath()));
+    }
+
     void standaloneEnableReportsAFailedInstall_data() {
         QTest::addColumn<QByteArray>("refuse");
         QTest::addColumn<QByteArray>("systemctlFails");
@@ -536,6 +575,7 @@ private slots:
         }
 
         AutoStartService service(*m_logger, *m_appMode, *m_store);
+        service.setTrustedOwner(::geteuid());
         QVERIFY(!QCoro::waitFor(service.enable()));
         QVERIFY(!service.autoStartEnabled());
         QCOMPARE(m_log->lines.size(), 2);
