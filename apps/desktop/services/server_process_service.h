@@ -49,9 +49,6 @@ public:
     // The port the next start uses; a server that runs keeps listening where it
     // does, and is stopped there.
     void setPort(int port) { m_port = port; }
-    // The port the running server listens on, as far as known: the port it was
-    // started with, or the one its log last announced.
-    int serverPort() const { return m_serverPort; }
 
     QCoro::Task<> startServer();
     QCoro::Task<> stopServer();
@@ -99,6 +96,8 @@ private:
     ServerStatus m_status = ServerStatus::stopped;
     StandaloneServerOptions m_options;
     int m_port = 8081;
+    // The port the running server listens on, as far as known: the one it was
+    // started with, or the one its log last announced.
     int m_serverPort = 8081;
     // Counts stop requests, so that a start still waiting for its server
     // notices a stop that came meanwhile.

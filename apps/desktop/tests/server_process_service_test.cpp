@@ -432,7 +432,6 @@ private slots:
             QCoro::waitFor(service.startServer());
         }
         QCOMPARE(service.status(), ServerStatus::running);
-        QCOMPARE(service.serverPort(), m_port);
 
         const int next = freePort();
         service.setPort(next);
@@ -447,7 +446,6 @@ private slots:
         QCoro::waitFor(service.startServer());
         QVERIFY(!messages(entries).contains("Server already running externally"));
         QTRY_VERIFY_WITH_TIMEOUT(messages(entries).contains(QStringLiteral("Listening on port %1").arg(next)), 5000);
-        QCOMPARE(service.serverPort(), next);
     }
 
     // A server still there after the stop request (here: the request cannot
