@@ -89,7 +89,9 @@ std::optional<QString> untrustedBecause(const QString& path, uid_t owner) {
     const QString advice = QStringLiteral("; install the standalone package to run the server as a service");
     const QString real = QFileInfo(path).canonicalFilePath();
     if (real.isEmpty()) return QStringLiteral("%1 cannot be resolved").arg(path) + advice;
-    if (real != QDir::cleanPath(path)) return QStringLiteral("%1 is reached through a symbolic link").arg(path) + advice;
+    if (real != QDir::cleanPath(path)) {
+        return QStringLiteral("%1 is reached through a symbolic link").arg(path) + advice;
+    }
     for (QString step = real;; step = QFileInfo(step).path()) {
         struct stat st{};
         if (::lstat(QFile::encodeName(step).constData(), &st) != 0) {
@@ -98,7 +100,8 @@ std::optional<QString> untrustedBecause(const QString& path, uid_t owner) {
         if (st.st_uid != 0 && st.st_uid != owner) {
             return QStringLiteral("%1 belongs to user %2, not root").arg(step).arg(st.st_uid) + advice;
         }
-        const bool othersMayReplace = (st.st_mode & (S_IWGRP | S_IWOTH)) && !(S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX));
+        const bool sticky = S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX);
+        const bool othersMayReplace = (st.st_mode & (S_IWGRP | S_IWOTH)) && !sticky;
         if (othersMayReplace) return QStringLiteral("%1 can be written by others").arg(step) + advice;
         if (step == QStringLiteral("/")) return std::nullopt;
     }

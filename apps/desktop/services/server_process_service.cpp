@@ -270,7 +270,8 @@ QCoro::Task<bool> ServerProcessService::waitForProcessEnd() {
         const bool running = co_await _isProcessRunning();
         if (!running) co_return true;
         if (deadline.hasExpired()) co_return false;
-        co_await sleepFor(std::min(100ms, std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration())));
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration());
+        co_await sleepFor(std::min(100ms, left));
     }
 }
 

@@ -55,8 +55,8 @@ public:
     QCoro::Task<bool> checkServerStatus();
     void clearLogs();
     QCoro::Task<> dispose();
-    // For leaving the application: from now on the service only lets go of the
-    // server, and dispose leaves it running.
+    // For leaving the application: dispose then stops following the server
+    // but leaves it running.
     void leaveServerRunning() { m_leaveRunning = true; }
 
     // "{application directory}/nrvn-server", or ".../server/nrvn-server".
