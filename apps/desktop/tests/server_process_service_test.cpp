@@ -113,7 +113,13 @@ private slots:
 
     void cleanup() {
         killServers();
-        for (auto it = m_saved.begin(); it != m_saved.end(); ++it) qputenv(it.key(), it.value());
+        for (auto it = m_saved.begin(); it != m_saved.end(); ++it) {
+            if (it.value().isNull()) {
+                qunsetenv(it.key());
+            } else {
+                qputenv(it.key(), it.value());
+            }
+        }
         m_saved.clear();
         for (const QString& entry : QDir(m_root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
             QFileInfo info(m_root.filePath(entry));
