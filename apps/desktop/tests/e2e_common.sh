@@ -56,12 +56,26 @@ e2e_setup() {
   done
   port=$(free_port)
   printf '[General]\nserver_port=%s\nmigration_popup_shown=true\n' "$port" > "$work/config/norvane/preferences.ini"
-  # Xvfb picks a free display itself and names it once it accepts clients: a
-  # display number chosen here may be taken, or its socket left over.
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-  pids+=($!)
-  wait_for 10 grep -q '^[0-9][0-9]*$' "$work/display" || fail "Xvfb did not start"
-  export DISPLAY=":$(cat "$work/display")"
+  # A display number of its own, away from the low ones that other X servers
+  # on this machine start, stop and reuse at once (a server that is still
+  # shutting down can take the new one's socket with it). Xvfb names the
+  # display on -displayfd once it accepts clients, or ends when it cannot
+  # have it; then another number is tried.
+  local display xvfb
+  for _ in $(seq 10); do
+    display=$((100 + RANDOM % 800))
+    [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ] && continue
+    Xvfb ":$display" -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    xvfb=$!
+    wait_for 10 sh -c "grep -qx '$display' '$work/display' || ! kill -0 $xvfb 2>/dev/null" || true
+    if grep -qx "$display" "$work/display"; then
+      pids+=($xvfb)
+      export DISPLAY=":$display"
+      return
+    fi
+    kill "$xvfb" 2>/dev/null || true
+  done
+  fail "Xvfb did not start"
 }
 
 e2e_environment() {
