@@ -25,6 +25,7 @@ public:
     static std::shared_ptr<const ActiveRoute> system();
 };
 
+// A fixed answer, for tests.
 class FixedActiveRoute : public ActiveRoute {
 public:
     explicit FixedActiveRoute(ActiveRouteAnswer answer) : m_answer(std::move(answer)) {}

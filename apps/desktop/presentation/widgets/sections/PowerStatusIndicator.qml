@@ -61,9 +61,10 @@ Item {
         onRunningChanged: last = Date.now()
         onTriggered: {
             const now = Date.now();
-            const wrapped = elapsed + (now - last) >= period;
-            elapsed = (elapsed + now - last) % period;
+            elapsed += now - last;
             last = now;
+            const wrapped = elapsed >= period;
+            elapsed %= period;
             const value = indicator._eased(elapsed / period);
             if (wrapped || value - indicator.pulse >= step) indicator.pulse = value;
         }
