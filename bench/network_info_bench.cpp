@@ -1,7 +1,8 @@
-// Cost of the network monitor on this machine: one determination (it starts
-// a shell pipeline), and the CPU that monitoring takes per minute. For
-// reference it also times the pipeline alone and the start of a program that
-// does nothing, the floor of any determination that starts processes.
+// Cost of the network monitor on this machine: one determination, and the CPU
+// that monitoring takes per minute. For reference it also times the kernel
+// route query alone and, side by side, the shell pipeline that used to find the
+// same address and the start of a program that does nothing (the floor of any
+// determination that starts processes).
 //
 //   network_info_bench [seconds of monitoring, default 60]
 
@@ -25,7 +26,7 @@
 namespace {
 
 // CPU milliseconds of this process and of its waited-for descendants (the
-// pipeline: "sh", and the "ip" and "grep" that sh waits for).
+// reference programs: "sh", and the "ip" and "grep" that sh waits for).
 struct Cpu {
     double self = 0, children = 0;
     double total() const { return self + children; }
@@ -81,7 +82,11 @@ int main(int argc, char** argv) {
 
     constexpr int kRuns = 50;
     timeRuns("getNetworkInfo:", kRuns, [&]() -> QCoro::Task<> { co_await service.getNetworkInfo(); });
-    timeRuns("  the pipeline alone (sh, ip, grep):", kRuns, [] {
+    timeRuns("  the route query alone:", kRuns, []() -> QCoro::Task<> {
+        nrvn::ActiveRoute::system()->query();
+        co_return;
+    });
+    timeRuns("  the former pipeline (sh, ip, grep):", kRuns, [] {
         return runProgram(QStringLiteral("sh"),
                           {QStringLiteral("-c"),
                            QStringLiteral("ip route get 8.8.8.8 2>/dev/null | grep -oP 'src \\K[\\d.]+'")});
@@ -95,7 +100,7 @@ int main(int argc, char** argv) {
     service.startMonitoring();
     // The last tick is due at `seconds` (when even), give or take the 5 % a
     // coarse timer may move it: stop after it and let it finish, so that its
-    // pipeline's CPU is counted.
+    // CPU is counted.
     QTimer::singleShot(seconds * 1000 + 500, &app, [&] {
         service.stopMonitoring();
         QTimer::singleShot(1000, &app, &QCoreApplication::quit);
@@ -109,7 +114,7 @@ int main(int argc, char** argv) {
                 "%.1f ms per determination\n",
                 seconds, determinations, used, after.self - before.self, after.children - before.children,
                 determinations ? used / determinations : 0.0);
-    std::printf("  = %.0f ms CPU per minute = %.2f%% of one core (target < 1%%): %s\n", used * 60 / window,
-                used / window / 10, used / window / 10 < 1 ? "met" : "MISSED");
+    std::printf("  = %.0f ms CPU per minute = %.3f%% of one core (target <= 0.1%%): %s\n", used * 60 / window,
+                used / window / 10, used / window / 10 <= 0.1 ? "met" : "MISSED");
     return 0;
 }

@@ -6,10 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QProcess>
 
-
-#include "core/process_end.h"
 #include "services/logger_service.h"
 #include "services/vpn_service.h"
 
@@ -17,10 +14,6 @@ namespace nrvn {
 namespace {
 
 const QString kTag = QStringLiteral("NetworkInfoService");
-
-// Asks the kernel which route it would take towards a public address and
-// prints the source address of that route.
-const QString kActiveRouteScript = QStringLiteral("ip route get 8.8.8.8 2>/dev/null | grep -oP 'src \\K[\\d.]+'");
 
 bool nameContainsAny(const QString& name, std::initializer_list<const char*> entries) {
     const QString lower = name.toLower();
@@ -44,12 +37,13 @@ const std::optional<T>& orNone(const std::optional<NetworkInfo>& info, std::opti
 
 NetworkInfoService::NetworkInfoService(LoggerService& logger, VpnService& vpn,
                                        std::shared_ptr<const NetworkInterfaces> interfaces, QString sysClassNet,
-                                       QObject* parent)
+                                       std::shared_ptr<const ActiveRoute> route, QObject* parent)
     : QObject(parent),
       m_logger(logger),
       m_vpn(vpn),
       m_interfaces(std::move(interfaces)),
-      m_sysClassNet(std::move(sysClassNet)) {
+      m_sysClassNet(std::move(sysClassNet)),
+      m_route(std::move(route)) {
     qRegisterMetaType<NetworkInfo>();
 }
 
@@ -82,24 +76,20 @@ bool NetworkInfoService::_isVirtualIp(const QString& address) {
     return !p.isEmpty() && p[0] == 192 && p[1] == 168 && p[3] == 1 && p[2] > 2;
 }
 
-QCoro::Task<std::optional<QString>> NetworkInfoService::_getActiveIpLinux() {
-    QProcess process;
-    process.start(QStringLiteral("sh"), {QStringLiteral("-c"), kActiveRouteScript});
-    co_await ProcessEnd(process, this);
-    if (failedToStart(process) || process.exitStatus() != QProcess::NormalExit) {
-        m_logger.log(QStringLiteral("⚠️ Linux route detection failed: %1").arg(process.errorString()), kTag,
-                     LogLevel::warning);
-        co_return std::nullopt;
+std::optional<QString> NetworkInfoService::_getActiveIpLinux() {
+    const ActiveRouteAnswer answer = m_route->query();
+    if (!answer.error.isEmpty()) {
+        m_logger.log(QStringLiteral("⚠️ Linux route detection failed: %1").arg(answer.error), kTag, LogLevel::warning);
+        return std::nullopt;
     }
-    const QString ip = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-    if (process.exitCode() != 0 || ip.isEmpty()) co_return std::nullopt;
-    m_logger.log(QStringLiteral("🌐 Internet active on: %1").arg(ip), kTag, LogLevel::info);
-    co_return ip;
+    if (!answer.source) return std::nullopt;
+    m_logger.log(QStringLiteral("🌐 Internet active on: %1").arg(*answer.source), kTag, LogLevel::info);
+    return answer.source;
 }
 
 QCoro::Task<std::optional<QString>> NetworkInfoService::_getActiveInternetIp() {
     try {
-        co_return co_await _getActiveIpLinux();
+        co_return _getActiveIpLinux();
     } catch (const std::exception& e) {
         m_logger.log(QStringLiteral("⚠️ Error detecting active IP: %1").arg(describe(e)), kTag, LogLevel::warning);
         co_return std::nullopt;

@@ -11,6 +11,7 @@
 #include <QCoro/QCoroTask>
 
 #include "models/network_info.h"
+#include "services/active_route.h"
 #include "services/network_interfaces.h"
 
 namespace nrvn {
@@ -26,7 +27,8 @@ class NetworkInfoService : public QObject {
 public:
     NetworkInfoService(LoggerService& logger, VpnService& vpn,
                        std::shared_ptr<const NetworkInterfaces> interfaces = NetworkInterfaces::system(),
-                       QString sysClassNet = QStringLiteral("/sys/class/net"), QObject* parent = nullptr);
+                       QString sysClassNet = QStringLiteral("/sys/class/net"),
+                       std::shared_ptr<const ActiveRoute> route = ActiveRoute::system(), QObject* parent = nullptr);
 
     QCoro::Task<> init();
     QCoro::Task<NetworkInfo> getNetworkInfo();
@@ -56,13 +58,14 @@ signals:
     void networkInfoStreamClosed();
 
 private:
-    QCoro::Task<std::optional<QString>> _getActiveIpLinux();
+    std::optional<QString> _getActiveIpLinux();
     std::optional<QString> _getMacLinux(const QString& interfaceName) const;
 
     LoggerService& m_logger;
     VpnService& m_vpn;
     std::shared_ptr<const NetworkInterfaces> m_interfaces;
     QString m_sysClassNet;
+    std::shared_ptr<const ActiveRoute> m_route;
     QTimer* m_monitor = nullptr;
     std::optional<NetworkInfo> m_last;
     bool m_closed = false;

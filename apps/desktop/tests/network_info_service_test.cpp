@@ -1,5 +1,6 @@
 #include <QDir>
-#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,25 +35,18 @@ class NetworkInfoServiceTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_root;
-    QByteArray m_savedPath = qgetenv("PATH");
 
     QString sys() const { return m_root.filePath("sys/class/net"); }
 
-    // A fake "ip" first on PATH: the route it reports has this source address,
-    // or it fails like a machine without a route.
-    void routeVia(const QString& source) {
-        const QString script = source.isEmpty()
-                                   ? QStringLiteral("#!/bin/sh\nexit 2\n")
-                                   : QStringLiteral("#!/bin/sh\necho '8.8.8.8 via 192.168.1.1 dev x src %1 uid 0'\n")
-                                         .arg(source);
-        writeFile(m_root.filePath("bin/ip"), script.toUtf8());
-        QFile::setPermissions(m_root.filePath("bin/ip"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("PATH", (m_root.filePath("bin") + ":/usr/bin:/bin").toUtf8());
+    // The kernel's route towards the internet has this source address, or
+    // there is no such route.
+    static std::shared_ptr<const ActiveRoute> routeVia(const QString& source) {
+        return std::make_shared<FixedActiveRoute>(
+            ActiveRouteAnswer{source.isEmpty() ? std::nullopt : std::optional<QString>(source), {}});
     }
 
 private slots:
     void cleanup() {
-        qputenv("PATH", m_savedPath);
         QDir(m_root.filePath("sys")).removeRecursively();
     }
 
@@ -112,7 +106,6 @@ private slots:
         QFETCH(QString, mac);
         QFETCH(QString, choiceLine);
 
-        routeVia(routeSource);
         writeFile(sys() + "/wlan0/address", "aa:bb:cc:dd:ee:01\n");
         writeFile(sys() + "/enp3s0/address", "aa:bb:cc:dd:ee:02\n");
         writeFile(sys() + "/eno1/address", "aa:bb:cc:dd:ee:03\n");
@@ -122,7 +115,7 @@ private slots:
         testing::LogRecorder rec(logger);
         auto list = std::make_shared<FixedNetworkInterfaces>(interfaces);
         VpnService vpn(logger, list);
-        NetworkInfoService service(logger, vpn, list, sys());
+        NetworkInfoService service(logger, vpn, list, sys(), routeVia(routeSource));
         const NetworkInfo info = QCoro::waitFor(service.getNetworkInfo());
 
         QCOMPARE(info.ipAddress.value_or(""), ip);
@@ -159,26 +152,24 @@ private slots:
         QCOMPARE(QCoro::waitFor(service.getMacAddress("enp9s0")).value_or(""), expected);
     }
 
-    void aRouteCommandThatCannotStartIsReported() {
-        QTemporaryDir empty;
-        qputenv("PATH", empty.path().toUtf8());
+    void aRouteQueryThatCannotBeAskedIsReported() {
         LoggerService logger;
         testing::LogRecorder rec(logger);
         VpnService vpn(logger);
-        NetworkInfoService service(logger, vpn, std::make_shared<FixedNetworkInterfaces>(Interfaces{}), sys());
+        NetworkInfoService service(logger, vpn, std::make_shared<FixedNetworkInterfaces>(Interfaces{}), sys(),
+                                   std::make_shared<FixedActiveRoute>(ActiveRouteAnswer{std::nullopt, "Too many open files"}));
         QCOMPARE(QCoro::waitFor(service._getActiveInternetIp()), std::nullopt);
-        QVERIFY(rec.findStartingWith("⚠️ Linux route detection failed: "));
-        QCOMPARE(rec.findStartingWith("⚠️ Linux route detection failed: ")->level, LogLevel::warning);
+        QVERIFY(rec.find("⚠️ Linux route detection failed: Too many open files"));
+        QCOMPARE(rec.find("⚠️ Linux route detection failed: Too many open files")->level, LogLevel::warning);
     }
 
     void publishesAndLogsOnlyWhatChanged() {
-        routeVia("");
         writeFile(sys() + "/enp3s0/address", "aa:bb:cc:dd:ee:02\n");
         auto interfaces = std::make_shared<ChangingInterfaces>();
         LoggerService logger;
         testing::LogRecorder rec(logger);
         VpnService vpn(logger, interfaces);
-        NetworkInfoService service(logger, vpn, interfaces, sys());
+        NetworkInfoService service(logger, vpn, interfaces, sys(), routeVia(""));
         QSignalSpy published(&service, &NetworkInfoService::networkInfoChanged);
         auto changeLines = [&] {
             QList<std::pair<QString, LogLevel>> out;
@@ -231,6 +222,17 @@ private slots:
         QCOMPARE(rec.messages(), (QStringList{"⏹️ Network monitoring stopped", "🔍 Network monitoring started (interval: 2s)",
                                               "🔍 Network monitoring started (interval: 2s)",
                                               "⏹️ Network monitoring stopped"}));
+    }
+
+    void theKernelsRouteSourceIsTheOneIpReports() {
+        QProcess ip;
+        ip.start("ip", {"route", "get", "8.8.8.8"});
+        if (!ip.waitForFinished()) QSKIP("no ip program to compare with");
+        const QString out = QString::fromUtf8(ip.readAllStandardOutput());
+        const auto match = QRegularExpression(R"(\bsrc (\d+\.\d+\.\d+\.\d+))").match(out);
+        const ActiveRouteAnswer answer = ActiveRoute::system()->query();
+        QCOMPARE(answer.error, QString());
+        QCOMPARE(answer.source.value_or(""), ip.exitCode() == 0 && match.hasMatch() ? match.captured(1) : QString());
     }
 
     void theRealMachineGivesAConsistentAnswer() {

@@ -24,26 +24,50 @@ Item {
     function _updateAnimation() {
         // Reads the status itself: the `running` binding may not have caught up
         // when the status's change handler runs.
-        if (status === "running") {
-            if (!pulseController.running) pulseController.start();
-        } else {
-            pulseController.stop();
-            pulse = 0;
-        }
+        pulseClock.elapsed = 0;
+        pulse = 0;
+        pulseClock.enabled = status === "running";
     }
 
-    NumberAnimation {
-        id: pulseController
-        target: indicator
-        property: "pulse"
-        from: 0
-        to: 1
-        duration: 1500
-        loops: Animation.Infinite
-        easing.type: Easing.BezierSpline
-        easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+    // The ease-out curve of the pulse (a cubic Bézier through (0.58, 1)):
+    // fast at first, slowing towards 1.
+    function _eased(progress) {
+        let lo = 0, hi = 1;
+        for (let i = 0; i < 16; ++i) {
+            const s = (lo + hi) / 2;
+            if (3 * (1 - s) * s * s * 0.58 + s * s * s < progress) lo = s; else hi = s;
+        }
+        const s = (lo + hi) / 2;
+        return 3 * (1 - s) * s * s + s * s * s;
+    }
+
+    // Each frame redraws the ring, and the ring is a soft outline: a frame is
+    // only worth drawing once it has grown by about half a pixel on each side
+    // (or faded by as much). At 60 frames/s most frames would change it by
+    // less, above all in the slow end of the curve, so the clock ticks often
+    // but moves the pulse only in such steps, and always back to 0 at the end
+    // of a period.
+    Timer {
+        id: pulseClock
+        readonly property int period: 1500
+        readonly property real step: 0.05
+        property bool enabled: false
+        property real elapsed: 0
+        property double last: 0
+        interval: 16
+        repeat: true
         // Nothing animates while the window is hidden.
-        paused: running && indicator.Window.visibility === Window.Hidden
+        running: enabled && indicator.Window.visibility !== Window.Hidden
+        onRunningChanged: last = Date.now()
+        onTriggered: {
+            const now = Date.now();
+            elapsed += now - last;
+            last = now;
+            const wrapped = elapsed >= period;
+            elapsed %= period;
+            const value = indicator._eased(elapsed / period);
+            if (wrapped || value - indicator.pulse >= step) indicator.pulse = value;
+        }
     }
 
     Rectangle {
