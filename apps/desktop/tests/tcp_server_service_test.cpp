@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 #include <memory>
 
 #include <QCoro/QCoroTask>
@@ -290,7 +292,8 @@ private slots:
                          savedUnits = qgetenv("NORVANE_SYSTEMD_UNIT_DIR");
         const QString appDir = root.filePath("app");
         QDir().mkpath(appDir);
-        QVERIFY(QFile::link(NRVN_SERVER_BIN, appDir + "/nrvn-server"));
+        // A copy, not a link: no unit is installed for a server reached through one.
+        QVERIFY(QFile::copy(NRVN_SERVER_BIN, appDir + "/nrvn-server"));
         QFile marker(appDir + "/standalone.mode");
         QVERIFY(marker.open(QIODevice::WriteOnly));
         marker.close();
@@ -322,7 +325,8 @@ private slots:
             QVERIFY(mode.isStandalone());
             auto& commands = locator.registerSingleton(std::make_unique<CommandService>(logger));
             auto& process = locator.registerSingleton(std::make_unique<ServerProcessService>(logger));
-            locator.registerSingleton(std::make_unique<AutoStartService>(logger, mode, prefs));
+            auto& autoStart = locator.registerSingleton(std::make_unique<AutoStartService>(logger, mode, prefs));
+            autoStart.setTrustedOwner(::geteuid());  // the test's files cannot be given to root
             auto& server = locator.registerSingleton(std::make_unique<TcpServerService>(logger, commands, mode, process));
             locator.registerSingleton(std::make_unique<SettingsService>(logger, prefs, mode));
             QSignalSpy status(&server, &TcpServerService::statusChanged);
