@@ -19,7 +19,7 @@ display=:${DISPLAY_NUMBER:-97}
 cmake --build "$build" --target page_preview >/dev/null
 preview=$build/apps/desktop/tests/page_preview
 
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -noreset -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null' EXIT
 sleep 1

@@ -60,12 +60,14 @@ e2e_setup() {
   # on this machine start, stop and reuse at once (a server that is still
   # shutting down can take the new one's socket with it). Xvfb names the
   # display on -displayfd once it accepts clients, or ends when it cannot
-  # have it; then another number is tried.
+  # have it; then another number is tried. -noreset: by default the server
+  # resets when its last client leaves, and a client that connects meanwhile
+  # (a tray host starting while a probe disconnects) is turned away.
   local display xvfb
   for _ in $(seq 10); do
     display=$((100 + RANDOM % 800))
     [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ] && continue
-    Xvfb ":$display" -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    Xvfb ":$display" -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     xvfb=$!
     wait_for 10 sh -c "grep -qx '$display' '$work/display' || ! kill -0 $xvfb 2>/dev/null" || true
     if grep -qx "$display" "$work/display"; then
