@@ -54,11 +54,10 @@ chmod +x "$work/bin/pgrep"
 port=$((20000 + RANDOM % 10000))
 printf '{"port": %d}\n' "$port" > "$work/home/.norvane/server_config.json"
 printf '[General]\nmigration_popup_shown=true\nserver_port=%s\n' "$port" > "$work/config/norvane/preferences.ini"
-display=":$((100 + RANDOM % 800))"
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
-export DISPLAY=$display QT_QPA_PLATFORM=xcb HOME="$work/home" XDG_CONFIG_HOME="$work/config"
+# shellcheck source=xvfb.sh
+. "$root/bench/xvfb.sh"
+start_xvfb
+export QT_QPA_PLATFORM=xcb HOME="$work/home" XDG_CONFIG_HOME="$work/config"
 export NORVANE_APP_DIR="$work/app" NORVANE_SYSTEMD_UNIT_DIR="$work/units" PATH="$work/bin:$PATH"
 export NORVANE_BASE_URL="http://127.0.0.1:9" NORVANE_INSTANCE_PORT=$((30000 + RANDOM % 10000))
 log="$work/home/.norvane/Norvane Server.log"

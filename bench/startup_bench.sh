@@ -31,11 +31,10 @@ for program in dbus-send shutdown systemctl pkexec; do
 done
 printf '[General]\nmigration_popup_shown=true\nserver_port=%s\n' $((20000 + RANDOM % 30000)) \
   > "$work/config/norvane/preferences.ini"
-display=":$((100 + RANDOM % 800))"
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
-export DISPLAY=$display QT_QPA_PLATFORM=xcb HOME="$work/home" XDG_CONFIG_HOME="$work/config"
+# shellcheck source=xvfb.sh
+. "$root/bench/xvfb.sh"
+start_xvfb
+export QT_QPA_PLATFORM=xcb HOME="$work/home" XDG_CONFIG_HOME="$work/config"
 export NORVANE_APP_DIR="$work/app" PATH="$work/bin:$PATH" NORVANE_BASE_URL="http://127.0.0.1:9"
 export NORVANE_INSTANCE_PORT=$((20000 + RANDOM % 30000))
 
