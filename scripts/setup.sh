@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config ccache
   # nrvn-server
   libasio-dev nlohmann-json3-dev
   # norvane-desktop (Qt 6, QCoro) and the tools its tests check real artefacts with
