@@ -19,6 +19,9 @@ PACKAGES=(
   fonts-noto-color-emoji fonts-lohit-deva fonts-wqy-microhei
   # tests, benchmarks and fuzzing
   googletest libgtest-dev libgmock-dev clang libclang-rt-dev procps util-linux
+  # the systemd test: a container that boots systemd, from a root that debootstrap makes
+  # (apps/desktop/tests/systemd_root.sh keeps it in /var/cache/norvane-tests)
+  systemd-container debootstrap
 )
 
 missing=()
@@ -31,5 +34,6 @@ SUDO=()
 [ "$(id -u)" -eq 0 ] || SUDO=(sudo)
 export DEBIAN_FRONTEND=noninteractive
 # A fresh machine may have empty package lists; refresh them when an install cannot find a package.
-"${SUDO[@]}" apt-get install -y --no-install-recommends "${missing[@]}" \
-  || { "${SUDO[@]}" apt-get update && "${SUDO[@]}" apt-get install -y --no-install-recommends "${missing[@]}"; }
+# Another install on the machine holds apt's lock for a while; wait for it.
+install=(apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}")
+"${SUDO[@]}" "${install[@]}" || { "${SUDO[@]}" apt-get update && "${SUDO[@]}" "${install[@]}"; }

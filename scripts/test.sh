@@ -4,4 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 ./scripts/build.sh
+# The systemd test installs the standalone package; built here, outside the test's time limit.
+./scripts/package.sh standalone
 ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j "$(nproc)"

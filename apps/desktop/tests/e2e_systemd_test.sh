@@ -1,0 +1,294 @@
+#!/usr/bin/env bash
+# The standalone package against a real systemd: a container (systemd-nspawn)
+# boots systemd as its PID 1 from a copy of a prepared root (systemd_root.sh)
+# with the package installed, a normal user "mia" and a pkexec that authorises
+# at once. As mia, the application's server screen is driven the way the page
+# does it (standalone_driver: the application's own start-up and state
+# machine, buttons from a pipe) and the installed norvane-desktop runs
+# offscreen with its UI probe. Steps:
+#   1. an application directory mia can write: the server runs, but no unit
+#      is installed for it ("Error creating systemd service")
+#   2. Start on port A: the unit is installed and enabled, A serves phones
+#   3. the port changed to B while running: A closes, B serves through the
+#      service, the page says running on B
+#   4. reboot (orderly halt, the same root booted again): with nobody logged
+#      in the service serves B; the application started afterwards shows it
+#      running, with the boot's log lines
+#   5. Stop: B closes, the service stays stopped, the page says stopped
+#   6. a server that ignores the stop request (mia's own server, frozen with
+#      SIGSTOP: the kernel still accepts the request, nothing answers it):
+#      after Stop the page does not say stopped
+# A failed check is reported and the later steps still run, so that one run
+# shows every step that fails; the exit status is 1 then.
+#
+# The container has a network of its own (--private-network): the ports are
+# free by construction, nothing on the host or of other tests can answer in
+# the server's place, and the phone's checks reach it through nsenter.
+#
+# Needs root, systemd-nspawn, debootstrap and nsenter. Without them the test
+# FAILS, so that CI cannot pass without running it; NORVANE_SKIP_SYSTEMD_TEST=1
+# turns that into a skip (exit 77) for a developer's machine.
+# The package: NORVANE_STANDALONE_DEB, or scripts/package.sh standalone
+# builds it from this tree (incrementally, through ccache).
+# usage: e2e_systemd_test.sh STANDALONE_DRIVER
+set -euo pipefail
+driver=$(readlink -f "$1")
+tests=$(cd "$(dirname "$0")" && pwd)
+src=$(cd "$tests/../../.." && pwd)
+
+unavailable() {
+  if [ "${NORVANE_SKIP_SYSTEMD_TEST:-}" = 1 ]; then echo "SKIP: $*"; exit 77; fi
+  echo "FAIL: $* (set NORVANE_SKIP_SYSTEMD_TEST=1 to skip this test on purpose)" >&2
+  exit 1
+}
+[ "$(id -u)" -eq 0 ] || unavailable "booting a systemd container needs root"
+for tool in systemd-nspawn debootstrap nsenter setsid flock; do
+  command -v "$tool" >/dev/null || unavailable "$tool is missing (scripts/setup.sh installs it)"
+done
+
+deb=${NORVANE_STANDALONE_DEB:-}
+if [ -z "$deb" ]; then
+  "$src/scripts/package.sh" standalone >"$(mktemp /tmp/norvane-package.XXXXXX.log)" 2>&1 \
+    || { echo "FAIL: scripts/package.sh standalone failed" >&2; exit 1; }
+  deb=$(ls "$src"/build-packages/norvane-desktop-standalone_*.deb)
+fi
+[ -f "$deb" ] || { echo "FAIL: no standalone package at '$deb'" >&2; exit 1; }
+base=$("$tests/systemd_root.sh" "$deb")
+
+work=$(mktemp -d /var/tmp/norvane-systemd-test.XXXXXX)
+root=$work/root
+share=$work/share   # /e2e inside
+nspawn=
+pid1=
+helpers=()          # nsenter processes of this test, each waiting for its command
+failures=()
+step=
+
+cleanup() {
+  exec 4>&-
+  local pid
+  for pid in "${helpers[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+  halt_container || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+say() { echo "[$(date +%T)] $*"; }
+check_failed() {
+  failures+=("step $step: $1")
+  echo "FAIL (step $step): $1" >&2
+}
+dump() {  # file: the end of a file, for a failure
+  [ -e "$1" ] && { echo "--- ${1#$work/}" >&2; tail -n "${2:-20}" "$1" >&2; }
+  return 0
+}
+
+wait_for() {  # seconds, command...
+  local deadline=$((SECONDS + $1)); shift
+  until "$@"; do [ $SECONDS -lt $deadline ] || return 1; sleep 0.2; done
+}
+# A child of this shell that ended (it stays a zombie until waited for).
+gone() { ! kill -0 "$1" 2>/dev/null || grep -q '^State:[[:space:]]*Z' "/proc/$1/status" 2>/dev/null; }
+
+# --- the container -----------------------------------------------------------
+tar -C "$work" --one-top-level=root -xf "$base"
+chmod 755 "$root"
+mkdir -p "$share"
+cp "$deb" "$root/root/standalone.deb"
+systemd-nspawn -q -D "$root" --register=no --keep-unit --pipe dpkg -i /root/standalone.deb >"$work/dpkg.log" 2>&1 \
+  || { dump "$work/dpkg.log"; echo "FAIL: the package does not install" >&2; exit 1; }
+rm "$root/root/standalone.deb"
+uid=$(awk -F: '$1 == "mia" { print $3 }' "$root/etc/passwd")
+gid=$(awk -F: '$1 == "mia" { print $4 }' "$root/etc/passwd")
+chown "$uid:$gid" "$share"
+home=$root/home/mia
+unit=$root/etc/systemd/system/nrvn-server.service
+server_log="$home/.norvane/Norvane Server.log"
+
+# The container's PID 1: systemd, a child of systemd-nspawn. Also true when
+# systemd-nspawn ended at once (a bad option).
+find_pid1() {
+  local p
+  gone "$nspawn" && return 0
+  for p in $(pgrep -P "$nspawn"); do
+    [ "$(readlink "/proc/$p/exe")" = /usr/lib/systemd/systemd ] && { pid1=$p; return 0; }
+  done
+  return 1
+}
+system_up() {
+  local state
+  state=$(nsenter -t "$pid1" -a systemctl is-system-running 2>/dev/null) || true
+  [ "$state" = running ] || [ "$state" = degraded ]
+}
+boot() {
+  setsid systemd-nspawn -D "$root" -M "nrvn-e2e-$$" -b --register=no --keep-unit --console=pipe \
+    --private-network --bind="$share:/e2e" --bind-ro="$(dirname "$driver")" \
+    </dev/null >>"$work/nspawn.log" 2>&1 &
+  nspawn=$!
+  pid1=
+  wait_for 60 find_pid1 || true
+  if [ -z "$pid1" ]; then dump "$work/nspawn.log"; echo "FAIL: systemd did not start" >&2; exit 1; fi
+  if ! wait_for 120 system_up; then dump "$work/nspawn.log"; echo "FAIL: the container did not boot" >&2; exit 1; fi
+  nsenter -t "$pid1" -a systemctl --failed --no-legend >"$work/failed-units.log" 2>&1 || true
+}
+halt_container() {
+  [ -n "$nspawn" ] || return 0
+  kill -TERM "$nspawn" 2>/dev/null || true
+  # An orderly halt: systemd stops the services and exits.
+  wait_for 90 gone "$nspawn" || kill -KILL "$nspawn" 2>/dev/null || true
+  wait "$nspawn" 2>/dev/null || true
+  nspawn=
+  pid1=
+}
+
+inside() { nsenter -t "$pid1" -a "$@"; }
+# A command as mia, with the environment a desktop session would give it.
+# Started in the background (`as_mia ... &`), $! is nsenter itself, and the
+# command is its only child (nsenter forks to enter the PID namespace).
+as_mia() {
+  exec nsenter -t "$pid1" -a setpriv --reuid="$uid" --regid="$gid" --init-groups \
+    env -i HOME=/home/mia USER=mia LOGNAME=mia PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 \
+    QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software NORVANE_DEBUG_LOG=1 \
+    NORVANE_BASE_URL=http://127.0.0.1:9 "$@"
+}
+child_of() { pgrep -P "$1" | head -n 1; }
+
+# --- what a phone sees ---------------------------------------------------------
+serves() {  # port: answers the reachability check
+  nsenter -t "$pid1" -n bash -c '
+    exec 3<>"/dev/tcp/127.0.0.1/$1" || exit 1
+    printf "NRVN:2.2.0:status" >&3
+    IFS= read -r -t 5 reply <&3 && [ "$reply" = NRVN:online ]' _ "$1" 2>/dev/null
+}
+closed() { ! nsenter -t "$pid1" -n bash -c 'exec 3<>"/dev/tcp/127.0.0.1/$1"' _ "$1" 2>/dev/null; }
+listeners() { nsenter -t "$pid1" -n ss -Hltnp 2>/dev/null | awk '{ print $4, $6 }' | tr '\n' ';'; }
+
+# --- the driver: the page's buttons ---------------------------------------------
+driver_runs=0
+start_driver() {  # application directory
+  driver_runs=$((driver_runs + 1))
+  out=$share/driver$driver_runs.out
+  err=$share/driver$driver_runs.err
+  rm -f "$share/driver.in"
+  mkfifo -m 644 "$share/driver.in"
+  as_mia NORVANE_APP_DIR="$1" "$driver" <"$share/driver.in" >"$out" 2>"$err" &
+  helpers+=($!)
+  driver_nsenter=$!
+  exec 4>"$share/driver.in"
+  wait_for 60 grep -q '^state ' "$out" || { dump "$err"; echo "FAIL: the driver did not come up" >&2; exit 1; }
+}
+press() { echo "$*" >&4; }
+stop_driver() {
+  exec 4>&-  # the end of its input ends it
+  wait_for 20 gone "$driver_nsenter" || kill -KILL "$driver_nsenter" 2>/dev/null || true
+}
+last_state() { grep '^state ' "$out" | tail -n 1 | cut -d' ' -f2-; }
+state_is() { [ "$(last_state)" = "$1" ]; }
+mark() { wc -l <"$out"; }   # output so far, to look only at what follows
+states_since() { tail -n +"$(($1 + 1))" "$out" | grep '^state ' | cut -d' ' -f2- || true; }
+
+A=41234
+B=42345
+printf '[General]\nserver_port=%s\nmigration_popup_shown=true\n' "$A" | install -D -m 644 /dev/stdin \
+  "$home/.config/norvane/preferences.ini"
+chown -R "$uid:$gid" "$home/.config"
+
+say "boot"
+boot
+
+step=1
+say "step $step: an application directory that mia can write gets no unit"
+(as_mia cp -r /usr/lib/norvane /home/mia/app)
+start_driver /home/mia/app
+press start
+wait_for 30 state_is "running $A" || check_failed "the server from mia's directory did not start (state: $(last_state))"
+wait_for 30 grep -q 'Error creating systemd service: .*install the standalone package to run the server as a service' "$err" \
+  || check_failed "no refusal of the unit for a server that mia can replace"
+[ ! -e "$unit" ] || check_failed "a unit was installed for $(grep ExecStart "$unit")"
+press stop
+wait_for 30 state_is "stopped $A" || check_failed "Stop did not stop mia's server (state: $(last_state))"
+wait_for 10 closed "$A" || check_failed "port $A still open after Stop"
+stop_driver
+
+step=2
+say "step $step: Start on port $A installs and enables the unit"
+start_driver /usr/lib/norvane
+press start
+wait_for 30 state_is "running $A" || check_failed "the page does not say running on $A (state: $(last_state))"
+wait_for 30 serves "$A" || check_failed "port $A does not serve (listening: $(listeners))"
+enabled() { [ "$(inside systemctl is-enabled nrvn-server 2>&1)" = enabled ]; }
+wait_for 30 enabled || check_failed "the unit is not installed and enabled"
+grep -qx 'ExecStart=/usr/lib/norvane/nrvn-server' "$unit" 2>/dev/null || check_failed "the unit runs $(grep ExecStart "$unit")"
+
+step=3
+say "step $step: the port changed to $B while running"
+press port "$B"
+wait_for 30 closed "$A" || check_failed "port $A is still open (listening: $(listeners))"
+wait_for 30 serves "$B" || check_failed "port $B does not serve (listening: $(listeners))"
+wait_for 30 state_is "running $B" || check_failed "the page does not say running on $B (state: $(last_state))"
+[ "$(inside systemctl is-active nrvn-server 2>&1)" = active ] \
+  || check_failed "the restarted server is not the service (listening: $(listeners))"
+stop_driver
+listening_lines_before=$(grep -c "Listening on port $B" "$server_log" 2>/dev/null || true)
+
+step=4
+say "step $step: reboot"
+halt_container
+boot
+wait_for 30 serves "$B" || check_failed "after the reboot port $B does not serve (listening: $(listeners))"
+[ "$(inside systemctl is-active nrvn-server 2>&1)" = active ] || check_failed "the service did not start at boot"
+boot_logged() { [ "$(grep -c "Listening on port $B" "$server_log" 2>/dev/null)" -gt "${listening_lines_before:-0}" ]; }
+wait_for 10 boot_logged || check_failed "the service at boot wrote nothing to mia's log"
+# The installed application, offscreen, as mia opens it after logging in.
+as_mia NORVANE_UI_PROBE=/e2e/ui.txt NORVANE_INSTANCE_PORT=43999 norvane-desktop >"$share/app.out" 2>"$share/app.err" &
+helpers+=($!)
+app_nsenter=$!
+wait_for 60 grep -qx 'visible: true' "$share/ui.txt" 2>/dev/null || check_failed "the window did not show"
+wait_for 30 grep -qx 'Server running' "$share/ui.txt" 2>/dev/null \
+  || check_failed "the application does not show the server running"
+wait_for 30 grep -q "Listening on port $B" "$share/ui.txt" 2>/dev/null \
+  || check_failed "the application does not show the boot's log lines"
+grep -qx "$B" "$share/ui.txt" || check_failed "the application does not show port $B"
+kill -TERM "$(child_of "$app_nsenter")" 2>/dev/null || true
+wait_for 20 gone "$app_nsenter" || kill -KILL "$(child_of "$app_nsenter")" 2>/dev/null || true
+
+step=5
+say "step $step: Stop"
+start_driver /usr/lib/norvane
+wait_for 30 state_is "running $B" || check_failed "the page does not say running on $B (state: $(last_state))"
+press stop
+wait_for 30 state_is "stopped $B" || check_failed "the page does not say stopped (state: $(last_state))"
+wait_for 30 closed "$B" || check_failed "port $B is still open after Stop (listening: $(listeners))"
+# inactive, not activating: no restart is pending either.
+[ "$(inside systemctl is-active nrvn-server 2>&1)" = inactive ] \
+  || check_failed "the service is $(inside systemctl is-active nrvn-server 2>&1) after Stop"
+
+step=6
+say "step $step: a server that ignores the stop request"
+as_mia /usr/lib/norvane/nrvn-server >/dev/null 2>&1 &
+helpers+=($!)
+frozen_nsenter=$!
+wait_for 30 serves "$B" || check_failed "mia's own server does not serve $B"
+frozen=$(child_of "$frozen_nsenter")
+kill -STOP "$frozen"
+press start
+wait_for 30 state_is "running $B" || check_failed "the page does not show the running server (state: $(last_state))"
+from=$(mark)
+press stop
+# The stop is over once the status left stopping again.
+stop_over() { states_since "$from" | grep -q stopping && [ "$(states_since "$from" | tail -n 1)" != "stopping $B" ]; }
+wait_for 60 stop_over || check_failed "the stop did not end (states since: $(states_since "$from" | tr '\n' ';'))"
+! states_since "$from" | grep -q '^stopped' \
+  || check_failed "the page said stopped while the server still runs (states: $(states_since "$from" | tr '\n' ';'))"
+state_is "running $B" || check_failed "the page does not say running after the ignored stop (state: $(last_state))"
+kill -KILL "$frozen" 2>/dev/null || true
+stop_driver
+
+if [ ${#failures[@]} -gt 0 ]; then
+  for f in "$share"/driver*.err "$share/app.err"; do dump "$f" 15; done
+  dump "$server_log" 15
+  echo "--- failed checks:" >&2
+  printf '  %s\n' "${failures[@]}" >&2
+  exit 1
+fi
+echo "PASS"

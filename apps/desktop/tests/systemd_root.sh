@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Prints the path of a tar of a root file system in which a real systemd boots
+# (systemd-nspawn -b) and the standalone package installs without fetching
+# anything: Debian minbase of this machine's release with systemd, dbus,
+# procps, iproute2 and sudo, the package's dependencies from the package
+# registry, a normal user "mia" with a home, and pkexec replaced by a fake
+# that runs its arguments as root through sudo (nobody is there to type a
+# password). Building it takes minutes, so it is kept in
+# /var/cache/norvane-tests (NORVANE_TEST_CACHE), keyed by everything that
+# goes into it; a later call with the same inputs only prints the path.
+# usage: systemd_root.sh [STANDALONE_DEB]  (needs root, debootstrap, systemd-nspawn)
+# Without the package only the first stage is made and printed.
+set -euo pipefail
+deb=${1:-}
+cache=${NORVANE_TEST_CACHE:-/var/cache/norvane-tests}
+# Raise when the steps below change what ends up in the root.
+recipe=1
+include=systemd,dbus,procps,iproute2,sudo
+
+. /etc/os-release
+suite=$VERSION_CODENAME
+
+# The mirrors apt uses here, for the suite and its -updates and -security
+# companions, as one-line entries (both source formats are read).
+host_sources() {
+  local f
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] || continue
+    awk -v s="$suite" '$1 == "deb" {
+        i = 2; if ($i ~ /^\[/) { while ($i !~ /\]$/) i++; i++ }
+        if ($(i+1) ~ ("^" s "(-updates|-security)?$")) print "deb " $i " " $(i+1) " main" }' "$f"
+  done
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    awk -v s="$suite" 'function flush(  n, u, t, i, j) {
+        if (types ~ /(^| )deb( |$)/ && uris != "") {
+          n = split(uris, u, " "); t = split(suites, x, " ")
+          for (i = 1; i <= n; i++) for (j = 1; j <= t; j++)
+            if (x[j] ~ ("^" s "(-updates|-security)?$")) print "deb " u[i] " " x[j] " main"
+        }
+        types = ""; uris = ""; suites = "" }
+      /^[ \t]*$/ { flush(); next }
+      /^Types:/ { types = $0; sub(/^Types:[ \t]*/, "", types) }
+      /^URIs:/ { uris = $0; sub(/^URIs:[ \t]*/, "", uris) }
+      /^Suites:/ { suites = $0; sub(/^Suites:[ \t]*/, "", suites) }
+      END { flush() }' "$f"
+  done
+}
+sources=$(host_sources | sort -u)
+mirror=$(awk -v s="$suite" '$3 == s { print $2; exit }' <<<"$sources")
+[ -n "$mirror" ] || { echo "no apt mirror for $suite in /etc/apt/sources.list(.d)" >&2; exit 1; }
+
+mkdir -p "$cache"
+# One builder at a time; a second caller waits and then finds the tar.
+exec 9>"$cache/.lock"
+flock 9
+
+# Commands in a root, with /proc, /dev and the host's resolver, not booted.
+in_root() { systemd-nspawn -q -D "$root" --register=no --keep-unit --pipe -E DEBIAN_FRONTEND=noninteractive "$@"; }
+root=
+trap '[ -z "$root" ] || rm -rf "$root"' EXIT
+
+# Stage 1, the same for every package: the booting system and the user.
+base_key=$(printf '%s\n' "$recipe" "$suite" "$include" "$sources" | sha256sum | cut -c1-16)
+base=$cache/systemd-base-$base_key.tar
+if [ ! -s "$base" ]; then
+  root=$(mktemp -d "$cache/root.XXXXXX")
+  chmod 755 "$root"  # the container's /
+  echo "preparing the systemd test root ($suite from $mirror), once per machine..." >&2
+  debootstrap --variant=minbase --include="$include" "$suite" "$root" "$mirror" >"$root.log" 2>&1 \
+    || { tail -n 30 "$root.log" >&2; rm -f "$root.log"; exit 1; }
+  rm -f "$root.log"
+  printf '%s\n' "$sources" >"$root/etc/apt/sources.list"
+  in_root useradd --create-home --shell /bin/bash mia
+  printf 'mia ALL=(root) NOPASSWD: ALL\n' >"$root/etc/sudoers.d/pkexec-stand-in"
+  chmod 440 "$root/etc/sudoers.d/pkexec-stand-in"
+  # Found before the package's pkexec on the default PATH.
+  cat >"$root/usr/local/bin/pkexec" <<'EOF2'
+#!/bin/sh
+# Stand-in for pkexec: authorised at once, runs the command as root.
+exec sudo -n -- "$@"
+EOF2
+  chmod 755 "$root/usr/local/bin/pkexec"
+  # No console login prompt waiting on a terminal that is not there.
+  in_root systemctl mask console-getty.service getty@tty1.service >/dev/null 2>&1 || true
+  tar --numeric-owner -C "$root" -cf "$base.part" .
+  mv "$base.part" "$base"
+  rm -rf "$root"
+  root=
+  find "$cache" -maxdepth 1 -name 'systemd-base-*.tar' ! -path "$base" -delete
+fi
+[ -n "$deb" ] || { echo "$base"; exit 0; }
+
+# Stage 2: the package's dependencies from the registry.
+depends=$(dpkg-deb -f "$deb" Depends)
+key=$(printf '%s\n' "$base_key" "$depends" | sha256sum | cut -c1-16)
+tar=$cache/systemd-root-$key.tar
+if [ -s "$tar" ]; then echo "$tar"; exit 0; fi
+root=$(mktemp -d "$cache/root.XXXXXX")
+tar -C "$root" -xf "$base"
+chmod 755 "$root"
+cp "$deb" "$root/root/standalone.deb"
+in_root apt-get update -q >&2
+# The package itself pulls its dependencies from the registry; each run
+# installs the package under test again, so this one goes away.
+in_root apt-get install -y -q --no-install-recommends /root/standalone.deb >&2
+in_root dpkg --purge "$(dpkg-deb -f "$deb" Package)" >&2
+in_root apt-get clean
+rm -rf "$root/root/standalone.deb" "$root"/var/lib/apt/lists/*
+
+tar --numeric-owner -C "$root" -cf "$tar.part" .
+mv "$tar.part" "$tar"
+# Roots made from other inputs are not used again.
+find "$cache" -maxdepth 1 -name 'systemd-root-*.tar' ! -path "$tar" -delete
+echo "$tar"
