@@ -48,8 +48,10 @@ done
 
 deb=${NORVANE_STANDALONE_DEB:-}
 if [ -z "$deb" ]; then
-  "$src/scripts/package.sh" standalone >"$(mktemp /tmp/norvane-package.XXXXXX.log)" 2>&1 \
-    || { echo "FAIL: scripts/package.sh standalone failed" >&2; exit 1; }
+  log=$(mktemp /tmp/norvane-package.XXXXXX)
+  "$src/scripts/package.sh" standalone >"$log" 2>&1 \
+    || { tail -n 30 "$log" >&2; rm -f "$log"; echo "FAIL: scripts/package.sh standalone failed" >&2; exit 1; }
+  rm -f "$log"
   deb=$(ls "$src"/build-packages/norvane-desktop-standalone_*.deb)
 fi
 [ -f "$deb" ] || { echo "FAIL: no standalone package at '$deb'" >&2; exit 1; }
@@ -69,6 +71,7 @@ cleanup() {
   local pid
   for pid in "${helpers[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
   halt_container || true
+  wait 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -91,7 +94,8 @@ wait_for() {  # seconds, command...
 gone() { ! kill -0 "$1" 2>/dev/null || grep -q '^State:[[:space:]]*Z' "/proc/$1/status" 2>/dev/null; }
 
 # --- the container -----------------------------------------------------------
-tar -C "$work" --one-top-level=root -xf "$base"
+mkdir "$root"
+tar -C "$root" -xf "$base"
 chmod 755 "$root"
 mkdir -p "$share"
 cp "$deb" "$root/root/standalone.deb"

@@ -100,12 +100,15 @@ root=$(mktemp -d "$cache/root.XXXXXX")
 tar -C "$root" -xf "$base"
 chmod 755 "$root"
 cp "$deb" "$root/root/standalone.deb"
-in_root apt-get update -q >&2
+echo "adding the standalone package's dependencies to the systemd test root..." >&2
 # The package itself pulls its dependencies from the registry; each run
 # installs the package under test again, so this one goes away.
-in_root apt-get install -y -q --no-install-recommends /root/standalone.deb >&2
-in_root dpkg --purge "$(dpkg-deb -f "$deb" Package)" >&2
-in_root apt-get clean
+{ in_root apt-get update -q &&
+  in_root apt-get install -y -q --no-install-recommends /root/standalone.deb &&
+  in_root dpkg --purge "$(dpkg-deb -f "$deb" Package)" &&
+  in_root apt-get clean; } >"$root.log" 2>&1 \
+  || { tail -n 30 "$root.log" >&2; rm -f "$root.log"; exit 1; }
+rm -f "$root.log"
 rm -rf "$root/root/standalone.deb" "$root"/var/lib/apt/lists/*
 
 tar --numeric-owner -C "$root" -cf "$tar.part" .
