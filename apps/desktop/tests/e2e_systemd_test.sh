@@ -36,6 +36,13 @@ driver=$(readlink -f "$1")
 tests=$(cd "$(dirname "$0")" && pwd)
 src=$(cd "$tests/../../.." && pwd)
 
+wait_for() {  # seconds, command...
+  local deadline=$((SECONDS + $1)); shift
+  until "$@"; do [ $SECONDS -lt $deadline ] || return 1; sleep 0.2; done
+}
+# A child of this shell that ended (it stays a zombie until waited for).
+gone() { ! kill -0 "$1" 2>/dev/null || grep -q '^State:[[:space:]]*Z' "/proc/$1/status" 2>/dev/null; }
+
 unavailable() {
   if [ "${NORVANE_SKIP_SYSTEMD_TEST:-}" = 1 ]; then echo "SKIP: $*"; exit 77; fi
   echo "FAIL: $* (set NORVANE_SKIP_SYSTEMD_TEST=1 to skip this test on purpose)" >&2
@@ -75,6 +82,23 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM INT HUP
+
+# A run that was killed outright (no clean-up) leaves its container running:
+# stop those of earlier runs whose test process is gone, and remove their trees.
+for old in /var/tmp/norvane-systemd-test.*/; do
+  [ "${old%/}" != "$work" ] && [ -f "$old/test.pid" ] || continue
+  kill -0 "$(cat "$old/test.pid")" 2>/dev/null && continue
+  if [ -f "$old/nspawn.pid" ]; then
+    old_nspawn=$(cat "$old/nspawn.pid")
+    if tr '\0' ' ' <"/proc/$old_nspawn/cmdline" 2>/dev/null | grep -qF -- "-D ${old}root "; then
+      kill -TERM "$old_nspawn" 2>/dev/null || true
+      wait_for 60 sh -c "! kill -0 $old_nspawn 2>/dev/null" || kill -KILL "$old_nspawn" 2>/dev/null || true
+    fi
+  fi
+  rm -rf "$old"
+done
+echo $$ >"$work/test.pid"
 
 say() { echo "[$(date +%T)] $*"; }
 check_failed() {
@@ -86,12 +110,6 @@ dump() {  # file: the end of a file, for a failure
   return 0
 }
 
-wait_for() {  # seconds, command...
-  local deadline=$((SECONDS + $1)); shift
-  until "$@"; do [ $SECONDS -lt $deadline ] || return 1; sleep 0.2; done
-}
-# A child of this shell that ended (it stays a zombie until waited for).
-gone() { ! kill -0 "$1" 2>/dev/null || grep -q '^State:[[:space:]]*Z' "/proc/$1/status" 2>/dev/null; }
 
 # --- the container -----------------------------------------------------------
 mkdir "$root"
@@ -129,6 +147,7 @@ boot() {
     --private-network --bind="$share:/e2e" --bind-ro="$(dirname "$driver")" \
     </dev/null >>"$work/nspawn.log" 2>&1 &
   nspawn=$!
+  echo "$nspawn" >"$work/nspawn.pid"
   pid1=
   wait_for 60 find_pid1 || true
   if [ -z "$pid1" ]; then dump "$work/nspawn.log"; echo "FAIL: systemd did not start" >&2; exit 1; fi
@@ -175,7 +194,7 @@ start_driver() {  # application directory
   err=$share/driver$driver_runs.err
   rm -f "$share/driver.in"
   mkfifo -m 644 "$share/driver.in"
-  as_mia NORVANE_APP_DIR="$1" "$driver" <"$share/driver.in" >"$out" 2>"$err" &
+  as_mia NORVANE_APP_DIR="$1" "$driver" <"$share/driver.in" >"$out" 2>"$err" 4>&- &
   helpers+=($!)
   driver_nsenter=$!
   exec 4>"$share/driver.in"
@@ -184,7 +203,10 @@ start_driver() {  # application directory
 press() { echo "$*" >&4; }
 stop_driver() {
   exec 4>&-  # the end of its input ends it
-  wait_for 20 gone "$driver_nsenter" || kill -KILL "$driver_nsenter" 2>/dev/null || true
+  if ! wait_for 20 gone "$driver_nsenter"; then
+    say "the driver did not end with its input; killed"
+    kill -KILL "$(child_of "$driver_nsenter")" "$driver_nsenter" 2>/dev/null || true
+  fi
 }
 last_state() { grep '^state ' "$out" | tail -n 1 | cut -d' ' -f2-; }
 state_is() { [ "$(last_state)" = "$1" ]; }
@@ -233,18 +255,22 @@ wait_for 30 state_is "running $B" || check_failed "the page does not say running
 [ "$(inside systemctl is-active nrvn-server 2>&1)" = active ] \
   || check_failed "the restarted server is not the service (listening: $(listeners))"
 stop_driver
-listening_lines_before=$(grep -c "Listening on port $B" "$server_log" 2>/dev/null || true)
 
 step=4
 say "step $step: reboot"
 halt_container
+# Without the earlier runs' lines, what the log and the window show after the
+# boot is the boot's; and the service has to create the file, as mia.
+rm -f "$server_log"
 boot
 wait_for 30 serves "$B" || check_failed "after the reboot port $B does not serve (listening: $(listeners))"
 [ "$(inside systemctl is-active nrvn-server 2>&1)" = active ] || check_failed "the service did not start at boot"
-boot_logged() { [ "$(grep -c "Listening on port $B" "$server_log" 2>/dev/null)" -gt "${listening_lines_before:-0}" ]; }
-wait_for 10 boot_logged || check_failed "the service at boot wrote nothing to mia's log"
+wait_for 10 grep -q "Listening on port $B" "$server_log" 2>/dev/null \
+  || check_failed "the service at boot wrote nothing to mia's log"
+[ ! -e "$server_log" ] || [ "$(stat -c %u:%g "$server_log")" = "$uid:$gid" ] \
+  || check_failed "the log that the service created belongs to $(stat -c %U:%G "$server_log"), not mia"
 # The installed application, offscreen, as mia opens it after logging in.
-as_mia NORVANE_UI_PROBE=/e2e/ui.txt NORVANE_INSTANCE_PORT=43999 norvane-desktop >"$share/app.out" 2>"$share/app.err" &
+as_mia NORVANE_UI_PROBE=/e2e/ui.txt NORVANE_INSTANCE_PORT=43999 norvane-desktop >"$share/app.out" 2>"$share/app.err" 4>&- &
 helpers+=($!)
 app_nsenter=$!
 wait_for 60 grep -qx 'visible: true' "$share/ui.txt" 2>/dev/null || check_failed "the window did not show"
@@ -269,7 +295,9 @@ wait_for 30 closed "$B" || check_failed "port $B is still open after Stop (liste
 
 step=6
 say "step $step: a server that ignores the stop request"
-as_mia /usr/lib/norvane/nrvn-server >/dev/null 2>&1 &
+# Not holding the driver's input open: nsenter stops itself while its child
+# is stopped, and the driver would never see the end of its input.
+as_mia /usr/lib/norvane/nrvn-server >/dev/null 2>&1 4>&- &
 helpers+=($!)
 frozen_nsenter=$!
 wait_for 30 serves "$B" || check_failed "mia's own server does not serve $B"
@@ -285,8 +313,9 @@ wait_for 60 stop_over || check_failed "the stop did not end (states since: $(sta
 ! states_since "$from" | grep -q '^stopped' \
   || check_failed "the page said stopped while the server still runs (states: $(states_since "$from" | tr '\n' ';'))"
 state_is "running $B" || check_failed "the page does not say running after the ignored stop (state: $(last_state))"
-kill -KILL "$frozen" 2>/dev/null || true
+kill -KILL "$frozen" "$frozen_nsenter" 2>/dev/null || true
 stop_driver
+say "steps done"
 
 if [ ${#failures[@]} -gt 0 ]; then
   for f in "$share"/driver*.err "$share/app.err"; do dump "$f" 15; done
