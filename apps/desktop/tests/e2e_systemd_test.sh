@@ -308,10 +308,15 @@ wait_for 30 state_is "running $B" || check_failed "the page does not show the ru
 from=$(mark)
 press stop
 # The stop is over once the status left stopping again.
-stop_over() { states_since "$from" | grep -q stopping && [ "$(states_since "$from" | tail -n 1)" != "stopping $B" ]; }
+# (Whole texts, not pipes into grep -q: an early end of grep would fail the pipe.)
+stop_over() {
+  local since
+  since=$(states_since "$from")
+  [[ $since == *stopping* ]] && [ "$(tail -n 1 <<<"$since")" != "stopping $B" ]
+}
 wait_for 60 stop_over || check_failed "the stop did not end (states since: $(states_since "$from" | tr '\n' ';'))"
-! states_since "$from" | grep -q '^stopped' \
-  || check_failed "the page said stopped while the server still runs (states: $(states_since "$from" | tr '\n' ';'))"
+since=$(states_since "$from")
+[[ $'\n'$since != *$'\n'stopped* ]] || check_failed "the page said stopped while the server still runs (states: ${since//$'\n'/;})"
 state_is "running $B" || check_failed "the page does not say running after the ignored stop (state: $(last_state))"
 kill -KILL "$frozen" "$frozen_nsenter" 2>/dev/null || true
 stop_driver
