@@ -36,6 +36,7 @@ driver=$(readlink -f "$1")
 tests=$(cd "$(dirname "$0")" && pwd)
 src=$(cd "$tests/../../.." && pwd)
 
+say() { echo "[$(date +%T)] $*"; }
 wait_for() {  # seconds, command...
   local deadline=$((SECONDS + $1)); shift
   until "$@"; do [ $SECONDS -lt $deadline ] || return 1; sleep 0.2; done
@@ -80,6 +81,7 @@ cleanup() {
   halt_container || true
   wait 2>/dev/null || true
   rm -rf "$work"
+  say "cleaned up"
 }
 trap cleanup EXIT
 trap 'exit 143' TERM INT HUP
@@ -100,7 +102,6 @@ for old in /var/tmp/norvane-systemd-test.*/; do
 done
 echo $$ >"$work/test.pid"
 
-say() { echo "[$(date +%T)] $*"; }
 check_failed() {
   failures+=("step $step: $1")
   echo "FAIL (step $step): $1" >&2
@@ -196,6 +197,7 @@ start_driver() {  # application directory
   mkfifo -m 644 "$share/driver.in"
   as_mia NORVANE_APP_DIR="$1" "$driver" <"$share/driver.in" >"$out" 2>"$err" 4>&- &
   helpers+=($!)
+  disown $!  # ended by this test; no job notice when it is killed
   driver_nsenter=$!
   exec 4>"$share/driver.in"
   wait_for 60 grep -q '^state ' "$out" || { dump "$err"; echo "FAIL: the driver did not come up" >&2; exit 1; }
@@ -272,6 +274,7 @@ wait_for 10 grep -q "Listening on port $B" "$server_log" 2>/dev/null \
 # The installed application, offscreen, as mia opens it after logging in.
 as_mia NORVANE_UI_PROBE=/e2e/ui.txt NORVANE_INSTANCE_PORT=43999 norvane-desktop >"$share/app.out" 2>"$share/app.err" 4>&- &
 helpers+=($!)
+disown $!  # ended by this test; no job notice when it is killed
 app_nsenter=$!
 wait_for 60 grep -qx 'visible: true' "$share/ui.txt" 2>/dev/null || check_failed "the window did not show"
 wait_for 30 grep -qx 'Server running' "$share/ui.txt" 2>/dev/null \
@@ -299,6 +302,7 @@ say "step $step: a server that ignores the stop request"
 # is stopped, and the driver would never see the end of its input.
 as_mia /usr/lib/norvane/nrvn-server >/dev/null 2>&1 4>&- &
 helpers+=($!)
+disown $!  # ended by this test; no job notice when it is killed
 frozen_nsenter=$!
 wait_for 30 serves "$B" || check_failed "mia's own server does not serve $B"
 frozen=$(child_of "$frozen_nsenter")
