@@ -10,11 +10,19 @@ cd "$(dirname "$0")/.."
 # dpkg-shlibdeps (dpkg-dev) fills in the versioned library dependencies.
 ./scripts/setup.sh
 
+# Compiled through ccache with the flags of scripts/build.sh (RelWithDebInfo: -O2 -g, as Debian builds;
+# CPack strips the programs), so after a build or test run the two flavors mostly come from the cache.
+launcher=()
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
 rm -rf build-packages
 mkdir -p build-packages
 for flavor in embedded standalone; do
   dir=build-pkg-$flavor
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr "${launcher[@]}" \
     -DNORVANE_BUILD_TESTS=OFF -DNORVANE_BUILD_BENCH=OFF -DNORVANE_PACKAGE_FLAVOR="$flavor"
   cmake --build "$dir"
   # Packages left from an earlier run would be copied along with the new one.
