@@ -75,10 +75,11 @@ function(norvane_gzip_configured source_dir name)
 endfunction()
 
 norvane_gzip_configured(${PROJECT_SOURCE_DIR}/apps/desktop/packaging norvane-desktop.1)
+# Section 8: a daemon that runs as a system service, not a command for users.
+# Made in every build so that the packaging_files test sees it.
+norvane_gzip_configured(${PROJECT_SOURCE_DIR}/apps/server/packaging nrvn-server.8)
 install(FILES ${_norvane_pkgdocs}/norvane-desktop.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 if(NORVANE_PACKAGE_FLAVOR STREQUAL "standalone")
-  # Section 8: a daemon that runs as a system service, not a command for users.
-  norvane_gzip_configured(${PROJECT_SOURCE_DIR}/apps/server/packaging nrvn-server.8)
   install(FILES ${_norvane_pkgdocs}/nrvn-server.8.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
 endif()
 # The version has no Debian revision (the packages are built from this tree,
@@ -98,5 +99,17 @@ install(FILES ${PROJECT_SOURCE_DIR}/apps/desktop/packaging/firewall/norvane.ufw
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/debian-control/conffiles
   "${CMAKE_INSTALL_FULL_SYSCONFDIR}/ufw/applications.d/norvane\n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/debian-control/conffiles)
+
+# The same files as the package check looks at, from the trees, in every test run;
+# lintian itself needs the packages (scripts/package.sh, scripts/check_packages.sh).
+if(NORVANE_BUILD_TESTS)
+  set(_norvane_packaging ${PROJECT_SOURCE_DIR}/apps/desktop/packaging)
+  add_test(NAME packaging_files COMMAND ${PROJECT_SOURCE_DIR}/scripts/check_package_files.sh
+    --man ${_norvane_pkgdocs}/norvane-desktop.1.gz --man ${_norvane_pkgdocs}/nrvn-server.8.gz
+    --metainfo ${_norvane_packaging}/example.norvane.Norvane.metainfo.xml
+    --desktop ${_norvane_packaging}/norvane-desktop.desktop
+    --ufw ${_norvane_packaging}/firewall/norvane.ufw
+    --firewalld ${_norvane_packaging}/firewall/norvane.firewalld.xml)
+endif()
 
 include(CPack)
