@@ -22,7 +22,10 @@ rm -rf build-packages
 mkdir -p build-packages
 for flavor in embedded standalone; do
   dir=build-pkg-$flavor
+  # Linked as Debian links its programs (read-only relocations, resolved at start); linking is not cached,
+  # so this costs no cache hits.
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr "${launcher[@]}" \
+    -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro -Wl,-z,now" \
     -DNORVANE_BUILD_TESTS=OFF -DNORVANE_BUILD_BENCH=OFF -DNORVANE_PACKAGE_FLAVOR="$flavor"
   cmake --build "$dir"
   # Packages left from an earlier run would be copied along with the new one.
