@@ -89,6 +89,25 @@ add_custom_target(norvane_package_docs ALL DEPENDS ${_norvane_gzipped})
 install(FILES ${_norvane_pkgdocs}/changelog.gz ${PROJECT_SOURCE_DIR}/cmake/debian/copyright
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_PACKAGE_NAME})
 
+configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides.in ${_norvane_pkgdocs}/lintian-overrides @ONLY)
+install(FILES ${_norvane_pkgdocs}/lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${CPACK_PACKAGE_NAME})
+
+# Stripped programs (CPACK_STRIP_FILES) also lose the compiler's .comment and
+# .note sections, as Debian strips its own.
+install(CODE "set(_norvane_objcopy \"${CMAKE_OBJCOPY}\")")
+install(CODE [[
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(program bin/norvane-desktop lib/norvane/norvane-desktop lib/norvane/nrvn-server)
+      set(path "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${program}")
+      if(EXISTS "${path}" AND NOT IS_SYMLINK "${path}")
+        execute_process(COMMAND "${_norvane_objcopy}" --remove-section=.comment --remove-section=.note "${path}"
+          COMMAND_ERROR_IS_FATAL ANY)
+      endif()
+    endforeach()
+  endif()
+]])
+
 install(FILES ${PROJECT_SOURCE_DIR}/apps/desktop/packaging/example.norvane.Norvane.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
 install(FILES ${PROJECT_SOURCE_DIR}/apps/desktop/packaging/firewall/norvane.firewalld.xml
