@@ -89,6 +89,13 @@ add_custom_target(norvane_package_docs ALL DEPENDS ${_norvane_gzipped})
 install(FILES ${_norvane_pkgdocs}/changelog.gz ${PROJECT_SOURCE_DIR}/cmake/debian/copyright
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_PACKAGE_NAME})
 
+set(_norvane_flavor_overrides)
+if(NORVANE_PACKAGE_FLAVOR STREQUAL "standalone")
+  string(CONCAT _norvane_flavor_overrides
+    "# nrvn-server lives in /usr/lib/norvane, off the search path: norvane-desktop\n"
+    "# and the systemd service start it from there, and its manual page says so.\n"
+    "${CPACK_PACKAGE_NAME}: spare-manual-page [usr/share/man/man8/nrvn-server.8.gz]")
+endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides.in ${_norvane_pkgdocs}/lintian-overrides @ONLY)
 install(FILES ${_norvane_pkgdocs}/lintian-overrides
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${CPACK_PACKAGE_NAME})
