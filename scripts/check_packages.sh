@@ -108,6 +108,9 @@ check_package() {
     [ -z "$(find "$root" -name standalone.mode)" ] || fail "$package: ships a standalone.mode marker"
     [ -z "$(find "$root" -name nrvn-server)" ] || fail "$package: ships nrvn-server"
   fi
+  # What the window runs through pkexec to open the port in the firewall.
+  [ -f "$root/usr/lib/norvane/norvane-allow-port" ] && [ -x "$root/usr/lib/norvane/norvane-allow-port" ] \
+    || fail "$package: /usr/lib/norvane/norvane-allow-port missing or not executable"
 
   local entry=$root/usr/share/applications/norvane-desktop.desktop
   if [ -f "$entry" ]; then
