@@ -238,7 +238,8 @@ private slots:
         // The log the page shows is the new server's.
         const auto shows = [&](const QString& message) {
             const LogEntries logs = f.bloc->state().logs;
-            return std::any_of(logs.cbegin(), logs.cend(), [&](const LogEntryPtr& e) { return e->message() == message; });
+            return std::any_of(logs.cbegin(), logs.cend(),
+                               [&](const LogEntryPtr& e) { return e->message() == message; });
         };
         QTRY_VERIFY(shows(QStringLiteral("Listening on port %1").arg(second)));
         QVERIFY(!shows("Server already running externally"));

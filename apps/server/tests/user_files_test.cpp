@@ -170,7 +170,11 @@ TEST_F(RootWithAUsersHome, PlantedLinksLeadRootNowhere) {
          [&] { ASSERT_EQ(::symlink((root_ / "rootdir").c_str(), norvane().c_str()), 0); }, false,
          "Not a directory"},
         {"pipe at the log path",
-         [&] { userDir(); ASSERT_EQ(::mkfifo(logPath().c_str(), 0666), 0); ASSERT_EQ(::chown(logPath().c_str(), kUser, kGroup), 0); },
+         [&] {
+             userDir();
+             ASSERT_EQ(::mkfifo(logPath().c_str(), 0666), 0);
+             ASSERT_EQ(::chown(logPath().c_str(), kUser, kGroup), 0);
+         },
          false, "No such device or address"},
         {"symbolic link at the config path",
          [&] { userDir(); ASSERT_EQ(::symlink(rootConfig().c_str(), configPath().c_str()), 0); }, true, ""},
