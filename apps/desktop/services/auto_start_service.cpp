@@ -116,6 +116,28 @@ QString systemdExecPath(const QString& path) {
     return text.replace(u'%', QStringLiteral("%%"));
 }
 
+// One Environment= assignment as systemd reads it back: in double quotes, so
+// that blanks stay in the value; backslash, quote and control characters as C
+// escapes, which are undone first; then "%" doubled, because specifiers are
+// expanded in what the unescaping left. "$" stays: no variables are expanded
+// in Environment=.
+QString systemdEnvironment(const QString& name, const QString& value) {
+    QString text = QStringLiteral("Environment=\"") + name + u'=';
+    for (QChar c : value) {
+        if (c == u'\\' || c == u'"') {
+            text += u'\\';
+            text += c;
+        } else if (c == u'%') {
+            text += QStringLiteral("%%");
+        } else if (c.unicode() < 0x20 || c.unicode() == 0x7f) {
+            text += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        } else {
+            text += c;
+        }
+    }
+    return text + u'"';
+}
+
 QString entryContent(const QString& execLine) {
     return QStringLiteral(
                "[Desktop Entry]\n"
@@ -129,15 +151,18 @@ QString entryContent(const QString& execLine) {
                "X-GNOME-Autostart-enabled=true\n");
 }
 
-QString unitContent(const QString& serverPath) {
+// systemd starts a unit without User= with no HOME at all; the server finds
+// the user's configuration and log through the home given here.
+QString unitContent(const QString& serverPath, const QString& home) {
+    const QString environment = home.isEmpty() ? QString() : systemdEnvironment(QStringLiteral("HOME"), home) + u'\n';
     return QStringLiteral(
                "[Unit]\n"
                "Description=Norvane Server\n"
                "After=network.target\n"
                "\n"
                "[Service]\n"
-               "Type=simple\n"
-               "ExecStart=") +
+               "Type=simple\n") +
+           environment + QStringLiteral("ExecStart=") +
            systemdExecPath(serverPath) +
            QStringLiteral(
                "\n"
@@ -169,6 +194,14 @@ QCoro::Task<> AutoStartService::init() {
     try {
         if (m_appMode.isStandalone()) {
             m_autoStartEnabled = QFileInfo::exists(unitFilePath());
+            if (m_autoStartEnabled) {
+                // An older unit may lack the user's home, or run a server that is gone.
+                const QByteArray current = unitContent(_linuxServerPath(), qEnvironmentVariable("HOME")).toUtf8();
+                if (!installedUnitIs(current)) {
+                    m_logger.log(QStringLiteral("🔧 Fixing outdated systemd service"), kTag, LogLevel::info);
+                    co_await _createLinuxService();
+                }
+            }
             const bool wanted = m_preferences.getBool(guiAutoStartKey).value_or(true);
             m_guiAutoStartEnabled = QFileInfo::exists(_autostartFilePath());
             if (wanted && !m_guiAutoStartEnabled) co_await enableGuiAutoStart();
@@ -242,8 +275,9 @@ QCoro::Task<bool> AutoStartService::_disableLinuxAutoStart() {
 QCoro::Task<bool> AutoStartService::_createLinuxService() {
     try {
         const QString unitPath = unitFilePath();
-        if (QFileInfo::exists(unitPath)) co_return true;
         const QString serverPath = _linuxServerPath();
+        const QByteArray content = unitContent(serverPath, qEnvironmentVariable("HOME")).toUtf8();
+        if (installedUnitIs(content)) co_return true;
         if (!systemdCanRun(serverPath)) {
             fail(QStringLiteral("systemd cannot run a program whose path holds a quote, a backslash or a control "
                                 "character: ") +
@@ -255,7 +289,6 @@ QCoro::Task<bool> AutoStartService::_createLinuxService() {
         // cannot plant or swap the file that root is about to install.
         QTemporaryFile staging(QDir::tempPath() + QStringLiteral("/nrvn-server-XXXXXX.service"));
         if (!staging.open()) fail(QStringLiteral("Cannot create staging file: ") + staging.errorString());
-        const QByteArray content = unitContent(serverPath).toUtf8();
         if (staging.write(content) != content.size() || !staging.flush()) {
             fail(QStringLiteral("Cannot write staging file: ") + staging.errorString());
         }
@@ -284,6 +317,11 @@ QCoro::Task<bool> AutoStartService::_createLinuxService() {
                      LogLevel::warning);
         co_return false;
     }
+}
+
+bool AutoStartService::installedUnitIs(const QByteArray& content) {
+    QFile unit(unitFilePath());
+    return unit.open(QIODevice::ReadOnly) && unit.readAll() == content;
 }
 
 QString AutoStartService::_linuxServerPath() const {

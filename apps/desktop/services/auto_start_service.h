@@ -22,9 +22,12 @@ public:
     AutoStartService(LoggerService& logger, AppModeService& appMode, PreferencesStore& preferences);
 
     // Reads the current state; creates the login entry in standalone mode when
-    // the user wants it, repairs an outdated one in embedded mode. Never throws.
+    // the user wants it, repairs an outdated one in embedded mode. In standalone
+    // mode an installed unit that differs from what would be written now is
+    // installed again (one authorisation prompt). Never throws.
     QCoro::Task<> init();
-    // Embedded: writes the login entry. Standalone: installs the system service.
+    // Embedded: writes the login entry. Standalone: installs the system service,
+    // unless it is installed as it would be written now.
     QCoro::Task<bool> enable();
     QCoro::Task<bool> enableGuiAutoStart();
     QCoro::Task<bool> disableGuiAutoStart();
@@ -51,6 +54,8 @@ private:
     QString _autostartFilePath() const;
     QString _getLinuxExecCommand() const;
 
+    // Whether the unit file exists and holds exactly `content`.
+    static bool installedUnitIs(const QByteArray& content);
     // The Exec line of the entry as it is written now.
     QString execLine() const;
 

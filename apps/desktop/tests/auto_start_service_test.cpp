@@ -66,8 +66,9 @@ QString entry(const QString& execLine) {
            "\nHidden=false\nNoDisplay=false\nX-GNOME-Autostart-enabled=true\n";
 }
 
-QString unit(const QString& execStart) {
-    return "[Unit]\nDescription=Norvane Server\nAfter=network.target\n\n[Service]\nType=simple\n" + execStart +
+QString unit(const QString& environment, const QString& execStart) {
+    return "[Unit]\nDescription=Norvane Server\nAfter=network.target\n\n[Service]\nType=simple\n" +
+           (environment.isEmpty() ? QString() : environment + "\n") + execStart +
            "\nRestart=on-failure\nRestartSec=5\n\n[Install]\nWantedBy=multi-user.target\n";
 }
 
@@ -89,6 +90,11 @@ class AutoStartServiceTest : public QObject {
     QString entryPath() const { return path("home/.config/autostart/norvane-desktop.desktop"); }
     QString unitPath() const { return path("units/nrvn-server.service"); }
     QString testExecLine() const { return "Exec=" + AppPaths::executablePath() + " --minimized"; }
+    QString homeEnvironment() const { return "Environment=\"HOME=" + path("home") + "\""; }
+    // The unit as it is written now for the server beside the application.
+    QString currentUnit() const {
+        return unit(homeEnvironment(), "ExecStart=" + AppPaths::applicationDir() + "/nrvn-server");
+    }
     QStringList fakeCalls(const QString& name) const {
         return QString::fromUtf8(readAll(path("log/" + name))).split('\n', Qt::SkipEmptyParts);
     }
@@ -358,7 +364,7 @@ private slots:
         if (!preference.isEmpty())
             QVERIFY(QCoro::waitFor(m_store->setBool("gui_autostart_enabled", preference == "true")));
         if (!existingEntry.isEmpty()) QVERIFY(writeFile(entryPath(), entry(existingEntry).toUtf8()));
-        if (unitInstalled) QVERIFY(writeFile(unitPath(), "[Unit]\n"));
+        if (unitInstalled) QVERIFY(writeFile(unitPath(), currentUnit().toUtf8()));
         m_log->clear();
 
         AutoStartService service(*m_logger, *m_appMode, *m_store);
@@ -462,7 +468,7 @@ private slots:
         QCOMPARE(fakeCalls("systemctl.calls"), (QStringList{"daemon-reload", "enable nrvn-server"}));
 
         const QString expected = QString(execStart).replace("{dir}", dir).replace("{root}", m_root->path());
-        QCOMPARE(QString::fromUtf8(readAll(unitPath())), unit("ExecStart=" + expected));
+        QCOMPARE(QString::fromUtf8(readAll(unitPath())), unit(homeEnvironment(), "ExecStart=" + expected));
         QCOMPARE(fileMode(unitPath()), 0644);
         if (::geteuid() == 0) QCOMPARE(QFileInfo(unitPath()).ownerId(), 0u);
         const ToolRun verify = runTool("systemd-analyze", {"verify", unitPath()});
@@ -470,6 +476,100 @@ private slots:
 
         // Installed once: later calls do not ask again.
         QVERIFY(QCoro::waitFor(service.enable()));
+        QCOMPARE(fakeCalls("pkexec.calls").size(), 1);
+    }
+
+    // The service gets the home of the user who installed it, as one value
+    // however the path is spelt: systemd undoes the quoting and escapes.
+    void theUnitGivesTheServerTheUsersHome_data() {
+        QTest::addColumn<QString>("home");         // below the temporary root
+        QTest::addColumn<QString>("environment");  // "{root}" for the temporary root
+        QTest::newRow("ordinary") << "home"
+                                  << "Environment=\"HOME={root}/home\"";
+        QTest::newRow("blanks and quotes") << "my \"home\" it's"
+                                           << "Environment=\"HOME={root}/my \\\"home\\\" it's\"";
+        QTest::newRow("percent, dollar and backslash")
+            << "100% $HOME ${X} %h a\\b"
+            << "Environment=\"HOME={root}/100%% $HOME ${X} %%h a\\\\b\"";
+        QTest::newRow("control character") << "a\tb"
+                                           << "Environment=\"HOME={root}/a\\x09b\"";
+    }
+    void theUnitGivesTheServerTheUsersHome() {
+        QFETCH(QString, home);
+        QFETCH(QString, environment);
+        QVERIFY(QDir().mkpath(path(home)));
+        m_env->set("HOME", QFile::encodeName(path(home)));
+        makeStandalone(AppPaths::applicationDir() + "/nrvn-server");
+
+        AutoStartService service(*m_logger, *m_appMode, *m_store);
+        service.setTrustedOwner(::geteuid());
+        QVERIFY(QCoro::waitFor(service.enable()));
+        const QString expected = QString(environment).replace("{root}", m_root->path());
+        QCOMPARE(QString::fromUtf8(readAll(unitPath())),
+                 unit(expected, "ExecStart=" + AppPaths::applicationDir() + "/nrvn-server"));
+        const ToolRun verify = runTool("systemd-analyze", {"verify", unitPath()});
+        QVERIFY2(verify.exitCode == 0 && verify.output.isEmpty(), qPrintable(verify.output));
+    }
+
+    // As the login entry is: a unit written by an older version, or for
+    // another home or server, is installed again at start-up through the same
+    // privileged run; one as it would be written now is left alone.
+    void standaloneInitRepairsADifferingUnit_data() {
+        // "{current}": the unit as written now; "{dir}": the application directory.
+        QTest::addColumn<QString>("installed");
+        QTest::addColumn<bool>("refuse");
+        QTest::addColumn<bool>("rewritten");
+        const QString old = "[Unit]\nDescription=Norvane Server\nAfter=network.target\n\n[Service]\nType=simple\n"
+                            "ExecStart={dir}/nrvn-server\nRestart=on-failure\nRestartSec=5\n\n[Install]\n"
+                            "WantedBy=multi-user.target\n";
+        QTest::newRow("current") << "{current}" << false << false;
+        QTest::newRow("without the home") << old << false << true;
+        QTest::newRow("another home")
+            << unit("Environment=\"HOME=/home/someone\"", "ExecStart={dir}/nrvn-server") << false << true;
+        QTest::newRow("another server") << unit("{home}", "ExecStart=/opt/old/nrvn-server") << false << true;
+        QTest::newRow("repair refused") << old << true << false;
+    }
+    void standaloneInitRepairsADifferingUnit() {
+        QFETCH(QString, installed);
+        QFETCH(bool, refuse);
+        QFETCH(bool, rewritten);
+        makeStandalone(AppPaths::applicationDir() + "/nrvn-server");
+        const QString before = installed == "{current}" ? currentUnit()
+                                                        : QString(installed)
+                                                              .replace("{dir}", AppPaths::applicationDir())
+                                                              .replace("{home}", homeEnvironment());
+        QVERIFY(writeFile(unitPath(), before.toUtf8()));
+        if (refuse) m_env->set("FAKE_PKEXEC_REFUSE", "1");
+        m_log->clear();
+
+        AutoStartService service(*m_logger, *m_appMode, *m_store);
+        service.setTrustedOwner(::geteuid());
+        QCoro::waitFor(service.init());
+
+        QVERIFY(service.autoStartEnabled());
+        const QString initialized = "✅ AutoStartService initialized (auto-start: enabled)";
+        const bool repairTried = installed != "{current}";
+        QCOMPARE(fakeCalls("pkexec.calls").size(), repairTried ? 1 : 0);
+        if (rewritten) {
+            QCOMPARE(m_log->messages(),
+                     (QStringList{"🔧 Fixing outdated systemd service", kServiceCreated, initialized}));
+            QCOMPARE(m_log->lines[0].level, LogLevel::info);
+            QCOMPARE(fakeCalls("systemctl.calls"), (QStringList{"daemon-reload", "enable nrvn-server"}));
+            QCOMPARE(QString::fromUtf8(readAll(unitPath())), currentUnit());
+        } else {
+            QCOMPARE(QString::fromUtf8(readAll(unitPath())), before);
+        }
+        if (!repairTried) QCOMPARE(m_log->messages(), QStringList{initialized});
+        if (refuse) {
+            QCOMPARE(m_log->messages().size(), 3);
+            QVERIFY2(m_log->lines[1].message.startsWith("⚠️ Failed to create systemd service: "),
+                     qPrintable(m_log->lines[1].message));
+        }
+
+        // Once repaired, the next start finds nothing to do.
+        if (!rewritten) return;
+        AutoStartService again(*m_logger, *m_appMode, *m_store);
+        QCoro::waitFor(again.init());
         QCOMPARE(fakeCalls("pkexec.calls").size(), 1);
     }
 

@@ -1,8 +1,11 @@
-// ServerBloc with the real services in embedded mode (see server_bloc_fixture.h).
+// ServerBloc with the real services (see server_bloc_fixture.h).
+
+#include <algorithm>
 
 #include <QDir>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,6 +20,18 @@ using namespace nrvn::testing;
 namespace {
 
 using Fixture = ServerBlocFixture;
+
+// The reply to a phone's status check on the loopback port, empty when
+// nothing answers there.
+QByteArray statusReply(int port) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+    if (!socket.waitForConnected(2000)) return {};
+    socket.write("NRVN:2.2.0:status");
+    QByteArray reply;
+    while (socket.waitForReadyRead(2000)) reply += socket.readAll();
+    return reply + socket.readAll();
+}
 
 QList<ServerStatus> statusesOf(const QSignalSpy& spy) {
     QList<ServerStatus> out;
@@ -197,6 +212,39 @@ private slots:
             QTRY_COMPARE(f.bloc.state().status, ServerStatus::stopped);
         }
         QVERIFY(!f.bloc.state().retrying);
+    }
+
+    // Standalone: the running server is stopped on the port it listens on,
+    // then started on the new one, and the page follows it there.
+    void aPortChangeMovesTheStandaloneServer() {
+        StandaloneServerBlocFixture f;
+        QVERIFY(f.mode->isStandalone());
+        QSignalSpy states(f.bloc.get(), &ServerBloc::stateChanged);
+        const int first = freePort(), second = freePort();
+        f.bloc->add(OnSetPort{first});
+        QTRY_COMPARE(f.prefs->getInt("server_port"), std::optional<int>(first));
+        f.bloc->add(OnStartServer{});
+        QTRY_COMPARE(f.bloc->state().status, ServerStatus::running);
+        QTRY_VERIFY_WITH_TIMEOUT(statusReply(first).startsWith("NRVN:"), 5000);
+
+        states.clear();
+        f.bloc->add(OnSetPort{second});
+        QCOMPARE(f.bloc->state().port, second);
+        QTRY_VERIFY_WITH_TIMEOUT(statusReply(second).startsWith("NRVN:"), 8000);
+        QTRY_COMPARE(f.bloc->state().status, ServerStatus::running);
+        QCOMPARE(statusReply(first), QByteArray());
+        QCOMPARE(statusesOf(states), (QList<ServerStatus>{ServerStatus::running, ServerStatus::stopping,
+                                                          ServerStatus::stopped, ServerStatus::starting,
+                                                          ServerStatus::running}));
+        // The log the page shows is the new server's.
+        const auto shows = [&](const QString& message) {
+            const LogEntries logs = f.bloc->state().logs;
+            return std::any_of(logs.cbegin(), logs.cend(),
+                               [&](const LogEntryPtr& e) { return e->message() == message; });
+        };
+        QTRY_VERIFY(shows(QStringLiteral("Listening on port %1").arg(second)));
+        QVERIFY(!shows("Server already running externally"));
+        QCOMPARE(f.bloc->state().port, second);
     }
 
     void aRefusedPortIsShownButNeitherStoredNorUsed() {

@@ -18,14 +18,7 @@ std::string envOrEmpty(const char* name) {
     return value ? std::string(value) : std::string();
 }
 
-// mkdir -p with the given mode; errors are left for the open that follows to report.
-void makeDirs(const std::string& dir, mode_t mode) {
-    for (std::size_t pos = 1; pos <= dir.size(); ++pos) {
-        if (pos == dir.size() || dir[pos] == '/') {
-            ::mkdir(dir.substr(0, pos).c_str(), mode);
-        }
-    }
-}
+const std::string kLogName = "Norvane Server.log";
 
 void writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -45,8 +38,8 @@ std::uint64_t rotateBytesFromEnv() {
     return value;
 }
 
-int openForAppend(const std::string& path) {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+int openForAppend(const UserFiles& files, int dirFd) {
+    return files.openFile(dirFd, kLogName, O_WRONLY | O_CREAT | O_APPEND, 0644);
 }
 
 void reportOpenFailure(const std::string& path) {
@@ -72,15 +65,23 @@ Logger::~Logger() { Close(); }
 void Logger::openLogFile() {
     std::string dir = getLogDir();
     if (dir.empty()) return;
-    makeDirs(dir, 0755);
-    std::string path = dir + "/Norvane Server.log";
-    int fd = openForAppend(path);
+    std::string path = dir + "/" + kLogName;
+    UserFiles files = UserFiles::fromEnvironment();
+    // The directory stays open, so that a rotation happens where the file was
+    // opened, whatever is put at the path meanwhile.
+    const int dirFd = files.openDir(dir, /*create=*/true);
+    const int fd = dirFd < 0 ? -1 : openForAppend(files, dirFd);
     if (fd < 0) {
+        const int error = errno;
+        if (dirFd >= 0) ::close(dirFd);
+        errno = error;
         reportOpenFailure(path);
         return;
     }
     struct stat st{};
     std::lock_guard lock(mu);
+    files_ = std::move(files);
+    dirFd_ = dirFd;
     logFile = fd;
     path_ = path;
     rotateBytes_ = rotateBytesFromEnv();
@@ -102,9 +103,9 @@ void Logger::rotate(std::size_t incoming) {
     fileSize_ = 0;
     // If the rename fails the file keeps growing; it is tried again after
     // another rotateBytes_.
-    if (::rename(path_.c_str(), (path_ + ".1").c_str()) != 0) return;
+    if (files_.rename(dirFd_, kLogName, kLogName + ".1") != 0) return;
     ::close(logFile);
-    logFile = openForAppend(path_);
+    logFile = openForAppend(files_, dirFd_);
     if (logFile < 0) reportOpenFailure(path_);
 }
 
@@ -113,6 +114,10 @@ void Logger::Close() {
     if (logFile >= 0) {
         ::close(logFile);
         logFile = -1;
+    }
+    if (dirFd_ >= 0) {
+        ::close(dirFd_);
+        dirFd_ = -1;
     }
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "logging/user_files.h"
+
 namespace nrvn {
 
 // Directory of the server log: "{PROGRAMDATA}/Norvane", else "{HOME}/.norvane",
@@ -60,6 +62,9 @@ private:
 
     std::mutex mu;
     int logFile = -1;
+    // The log directory, and who the file is touched as (see UserFiles).
+    int dirFd_ = -1;
+    UserFiles files_;
     int stdoutFd_;
     std::string path_;
     std::uint64_t rotateBytes_ = kDefaultLogRotateBytes;

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "logging/logger.h"
+#include "logging/user_files.h"
 
 namespace nrvn {
 namespace {
@@ -23,9 +24,14 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// The whole file, or none when it cannot be opened or read (a directory included).
-std::optional<std::string> readWholeFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// "{home}/.norvane/server_config.json" in full, or none when it cannot be
+// opened or read (a directory included).
+std::optional<std::string> readConfigFile(const std::string& home) {
+    const UserFiles files = UserFiles::forHome(home);
+    const int dir = files.openDir(home + "/.norvane", /*create=*/false);
+    if (dir < 0) return std::nullopt;
+    const int fd = files.openFile(dir, "server_config.json", O_RDONLY);
+    ::close(dir);
     if (fd < 0) return std::nullopt;
     std::string content;
     char chunk[4096];
@@ -84,7 +90,7 @@ std::optional<ServerConfig> parseServerConfig(std::string_view content) {
 int loadPort(Logger& logger) {
     const char* home = std::getenv("HOME");
     if (!home || !*home) return kDefaultPort;
-    auto content = readWholeFile(std::string(home) + "/.norvane/server_config.json");
+    auto content = readConfigFile(home);
     if (!content) return kDefaultPort;
     auto config = parseServerConfig(*content);
     if (!config) {
