@@ -9,6 +9,13 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Norvane <support@norvane.example>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://norvane.example)
+# The ufw profile goes to an absolute /etc path; with DESTDIR staging it lands
+# in the package's tree instead of the building machine's /etc.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "control your PC's power from your phone")
 string(CONCAT _norvane_description
   "Norvane switches off, restarts or suspends this PC when a phone on the same\n"
@@ -50,5 +57,85 @@ endif()
 list(JOIN _norvane_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 # The summary becomes the first line of the Description field.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${_norvane_description}")
+
+# What a Debian package carries besides the programs: manual pages, the
+# copyright and changelog files, the AppStream entry that software centres
+# list, and firewall definitions for the default port.
+include(GNUInstallDirs)
+set(_norvane_pkgdocs ${CMAKE_CURRENT_BINARY_DIR}/package-docs)
+set(_norvane_gzipped)
+# Configured from NAME.in in SOURCE_DIR and gzipped as Debian wants them:
+# maximum compression, and no name or time stamp so that rebuilds are identical.
+function(norvane_gzip_configured source_dir name)
+  configure_file(${source_dir}/${name}.in ${_norvane_pkgdocs}/${name} @ONLY)
+  add_custom_command(OUTPUT ${_norvane_pkgdocs}/${name}.gz
+    COMMAND gzip -9nkf ${_norvane_pkgdocs}/${name}
+    DEPENDS ${_norvane_pkgdocs}/${name} VERBATIM)
+  set(_norvane_gzipped ${_norvane_gzipped} ${_norvane_pkgdocs}/${name}.gz PARENT_SCOPE)
+endfunction()
+
+norvane_gzip_configured(${PROJECT_SOURCE_DIR}/apps/desktop/packaging norvane-desktop.1)
+# Section 8: a daemon that runs as a system service, not a command for users.
+# Made in every build so that the packaging_files test sees it.
+norvane_gzip_configured(${PROJECT_SOURCE_DIR}/apps/server/packaging nrvn-server.8)
+install(FILES ${_norvane_pkgdocs}/norvane-desktop.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+if(NORVANE_PACKAGE_FLAVOR STREQUAL "standalone")
+  install(FILES ${_norvane_pkgdocs}/nrvn-server.8.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
+endif()
+# The version has no Debian revision (the packages are built from this tree,
+# not from an upstream tarball), so the changelog is changelog.gz.
+norvane_gzip_configured(${PROJECT_SOURCE_DIR}/cmake/debian changelog)
+add_custom_target(norvane_package_docs ALL DEPENDS ${_norvane_gzipped})
+install(FILES ${_norvane_pkgdocs}/changelog.gz ${PROJECT_SOURCE_DIR}/cmake/debian/copyright
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_PACKAGE_NAME})
+
+set(_norvane_flavor_overrides)
+if(NORVANE_PACKAGE_FLAVOR STREQUAL "standalone")
+  string(CONCAT _norvane_flavor_overrides
+    "# nrvn-server lives in /usr/lib/norvane, off the search path: norvane-desktop\n"
+    "# and the systemd service start it from there, and its manual page says so.\n"
+    "${CPACK_PACKAGE_NAME}: spare-manual-page [usr/share/man/man8/nrvn-server.8.gz]")
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides.in ${_norvane_pkgdocs}/lintian-overrides @ONLY)
+install(FILES ${_norvane_pkgdocs}/lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${CPACK_PACKAGE_NAME})
+
+# Stripped programs (CPACK_STRIP_FILES) also lose the compiler's .comment and
+# .note sections, as Debian strips its own.
+install(CODE "set(_norvane_objcopy \"${CMAKE_OBJCOPY}\")")
+install(CODE [[
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(program bin/norvane-desktop lib/norvane/norvane-desktop lib/norvane/nrvn-server)
+      set(path "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${program}")
+      if(EXISTS "${path}" AND NOT IS_SYMLINK "${path}")
+        execute_process(COMMAND "${_norvane_objcopy}" --remove-section=.comment --remove-section=.note "${path}"
+          COMMAND_ERROR_IS_FATAL ANY)
+      endif()
+    endforeach()
+  endif()
+]])
+
+install(FILES ${PROJECT_SOURCE_DIR}/apps/desktop/packaging/example.norvane.Norvane.metainfo.xml
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
+install(FILES ${PROJECT_SOURCE_DIR}/apps/desktop/packaging/firewall/norvane.firewalld.xml
+  DESTINATION lib/firewalld/services RENAME norvane.xml)
+install(FILES ${PROJECT_SOURCE_DIR}/apps/desktop/packaging/firewall/norvane.ufw
+  DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/ufw/applications.d RENAME norvane)
+# A profile the administrator edited survives upgrades.
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/debian-control/conffiles
+  "${CMAKE_INSTALL_FULL_SYSCONFDIR}/ufw/applications.d/norvane\n")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/debian-control/conffiles)
+
+# The same files as the package check looks at, from the trees, in every test run;
+# lintian itself needs the packages (scripts/package.sh, scripts/check_packages.sh).
+if(NORVANE_BUILD_TESTS)
+  set(_norvane_packaging ${PROJECT_SOURCE_DIR}/apps/desktop/packaging)
+  add_test(NAME packaging_files COMMAND ${PROJECT_SOURCE_DIR}/scripts/check_package_files.sh
+    --man ${_norvane_pkgdocs}/norvane-desktop.1.gz --man ${_norvane_pkgdocs}/nrvn-server.8.gz
+    --metainfo ${_norvane_packaging}/example.norvane.Norvane.metainfo.xml
+    --desktop ${_norvane_packaging}/norvane-desktop.desktop
+    --ufw ${_norvane_packaging}/firewall/norvane.ufw
+    --firewalld ${_norvane_packaging}/firewall/norvane.firewalld.xml)
+endif()
 
 include(CPack)

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Checks the two Debian packages that scripts/package.sh left in build-packages/
 # without installing anything: each is unpacked with `dpkg -x` into a scratch
-# root, its control fields, files, launcher entry and icons are checked, and
+# root, its control fields, files, launcher entry and icons are checked, its
+# manual pages, AppStream entry and firewall definitions go through
+# scripts/check_package_files.sh, lintian checks the package as a whole, and
 # the unpacked application runs offscreen for a few seconds and has to report
 # the mode its package is for. The power programs are recording fakes first on
 # PATH, and the systemd unit directory is a scratch one.
@@ -106,6 +108,9 @@ check_package() {
     [ -z "$(find "$root" -name standalone.mode)" ] || fail "$package: ships a standalone.mode marker"
     [ -z "$(find "$root" -name nrvn-server)" ] || fail "$package: ships nrvn-server"
   fi
+  # What the window runs through pkexec to open the port in the firewall.
+  [ -f "$root/usr/lib/norvane/norvane-allow-port" ] && [ -x "$root/usr/lib/norvane/norvane-allow-port" ] \
+    || fail "$package: /usr/lib/norvane/norvane-allow-port missing or not executable"
 
   local entry=$root/usr/share/applications/norvane-desktop.desktop
   if [ -f "$entry" ]; then
@@ -125,6 +130,23 @@ check_package() {
       fail "$package: no $size icon"
     fi
   done
+
+  # What the distribution's tools read: manual pages, the AppStream entry, the firewall definitions for the
+  # default port (the ufw profile a conffile, so that an edited one survives upgrades) and lintian's verdict.
+  local pages=(--man "$root/usr/share/man/man1/norvane-desktop.1.gz")
+  if [ "$flavor" = standalone ]; then
+    pages+=(--man "$root/usr/share/man/man8/nrvn-server.8.gz")
+  else
+    [ -z "$(find "$root" -name 'nrvn-server.8*')" ] || fail "$package: ships the manual page of a server it lacks"
+  fi
+  ./scripts/check_package_files.sh "${pages[@]}" \
+    --metainfo "$root/usr/share/metainfo/example.norvane.Norvane.metainfo.xml" --desktop "$entry" \
+    --ufw "$root/etc/ufw/applications.d/norvane" --firewalld "$root/usr/lib/firewalld/services/norvane.xml" \
+    || fail "$package: the files for the distribution's tools do not pass"
+  dpkg-deb -I "$deb" conffiles 2>/dev/null | grep -qx /etc/ufw/applications.d/norvane \
+    || fail "$package: the ufw profile is not a conffile"
+  echo "--- lintian"
+  lintian --fail-on error,warning --display-info --pedantic "$deb" || fail "$package: lintian finds errors or warnings"
 
   # The unpacked application, through the packaged /usr/bin path, so that the
   # standalone one finds its directory by resolving the symlink.

@@ -11,7 +11,8 @@ cd "$(dirname "$0")/.."
 # dpkg-shlibdeps (dpkg-dev) fills in the versioned library dependencies.
 ./scripts/setup.sh
 
-# Through the compiler cache as in build.sh, so that CI rebuilds only what changed.
+# Compiled through ccache with the flags of scripts/build.sh (RelWithDebInfo: -O2 -g, as Debian builds;
+# CPack strips the programs), so after a build or test run the two flavors mostly come from the cache.
 launcher=()
 if command -v ccache >/dev/null; then
   export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
@@ -19,15 +20,21 @@ if command -v ccache >/dev/null; then
 fi
 
 flavors=("$@")
-[ ${#flavors[@]} -gt 0 ] || flavors=(embedded standalone)
+if [ ${#flavors[@]} -eq 0 ]; then
+  flavors=(embedded standalone)
+  rm -rf build-packages
+fi
 mkdir -p build-packages
 for flavor in "${flavors[@]}"; do
   case $flavor in embedded) name=norvane-desktop ;; standalone) name=norvane-desktop-standalone ;;
     *) echo "unknown flavor: $flavor" >&2; exit 2 ;; esac
   rm -f build-packages/"$name"_*.deb
   dir=build-pkg-$flavor
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-    -DNORVANE_BUILD_TESTS=OFF -DNORVANE_BUILD_BENCH=OFF -DNORVANE_PACKAGE_FLAVOR="$flavor" "${launcher[@]}"
+  # Linked as Debian links its programs (read-only relocations, resolved at start); linking is not cached,
+  # so this costs no cache hits.
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr "${launcher[@]}" \
+    -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro -Wl,-z,now" \
+    -DNORVANE_BUILD_TESTS=OFF -DNORVANE_BUILD_BENCH=OFF -DNORVANE_PACKAGE_FLAVOR="$flavor"
   cmake --build "$dir"
   # Packages left from an earlier run would be copied along with the new one.
   rm -f "$dir"/*.deb

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Renders the application's views offscreen to PNG, with sample data, into a
 # directory (default build/pages): the server page in every server status and
-# both themes, and every popup and dialog in both themes and four languages.
+# both themes, every popup and dialog in both themes and four languages, and the
+# Wake-on-LAN badge (tooltip open) and the firewall note in two languages.
 # Expects a build (scripts/build.sh).
 #   scripts/render_pages.sh [directory]
 set -euo pipefail
@@ -27,5 +28,15 @@ for theme in light dark; do
     for view in settings mobile-app close close-standalone migration translation-error update no-updates update-failed; do
       render "$view-$locale-$theme" --show "$view" --standalone --locale "$locale" --theme "$theme" --crop
     done
+  done
+done
+for theme in light dark; do
+  for locale in en ru; do
+    render "wol-on-firewall-allowing-$locale-$theme" --status running --wol on --wol-tooltip --firewall allowing \
+      --locale "$locale" --theme "$theme"
+    render "wol-off-firewall-ufw-$locale-$theme" --status running --wol off --wol-tooltip --firewall ufw \
+      --locale "$locale" --theme "$theme"
+    render "wol-unsupported-firewall-failed-$locale-$theme" --status stopped --wol unsupported --wol-tooltip \
+      --firewall failed --locale "$locale" --theme "$theme"
   done
 done

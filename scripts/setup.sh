@@ -13,8 +13,9 @@ PACKAGES=(
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qtquick-shapes
   desktop-file-utils libglib2.0-bin systemd xvfb xauth trayer xdotool libx11-dev
-  # Debian packages (scripts/package.sh): dpkg-shlibdeps
-  dpkg-dev
+  # Debian packages: dpkg-shlibdeps (scripts/package.sh); the distribution's own package, man page and
+  # AppStream checks (scripts/check_packages.sh)
+  dpkg-dev lintian appstream man-db libxml2-utils
   # fonts for emoji in log lines, Devanagari (Hindi) and Chinese
   fonts-noto-color-emoji fonts-lohit-deva fonts-wqy-microhei
   # tests, benchmarks and fuzzing

@@ -1,6 +1,7 @@
 #include "config/app_paths.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 namespace nrvn {
@@ -32,6 +33,18 @@ QString AppPaths::systemdUnitDir() {
 
 QString AppPaths::installedExecutable() {
     return fromEnvironment("NORVANE_INSTALLED_EXECUTABLE", QStringLiteral("/usr/bin/norvane-desktop"));
+}
+
+QString AppPaths::firewallScript() {
+    if (const QString path = qEnvironmentVariable("NORVANE_FIREWALL_SCRIPT"); !path.isEmpty()) return path;
+    const QDir dir(applicationDir());
+    for (const QString& candidate :
+         {dir.filePath(QStringLiteral("norvane-allow-port")), dir.filePath(QStringLiteral("../lib/norvane/norvane-allow-port"))}) {
+        // pkexec wants an absolute path without "..", and shows it to the user.
+        const QFileInfo script(candidate);
+        if (script.isFile() && script.isExecutable()) return script.canonicalFilePath();
+    }
+    return {};
 }
 
 }  // namespace nrvn

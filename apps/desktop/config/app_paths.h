@@ -10,6 +10,7 @@ namespace nrvn {
 //   NORVANE_APP_DIR             the application directory
 //   NORVANE_SYSTEMD_UNIT_DIR    the directory of system unit files
 //   NORVANE_INSTALLED_EXECUTABLE  the packaged executable's path
+//   NORVANE_FIREWALL_SCRIPT     the script that opens the port in the firewall
 // An override that is set but empty counts as unset.
 class AppPaths {
 public:
@@ -21,6 +22,10 @@ public:
     static QString systemdUnitDir();
     // "/usr/bin/norvane-desktop", where distribution packages install the application.
     static QString installedExecutable();
+    // The script that opens a port in the firewall, run as root through pkexec:
+    // beside the application (standalone, build tree) or in ../lib/norvane
+    // (an application in bin/). Empty when there is none.
+    static QString firewallScript();
 };
 
 }  // namespace nrvn

@@ -12,6 +12,10 @@ size_t hashOptional(const std::optional<QString>& text, size_t seed) {
 size_t qHash(const NetworkInfo& info, size_t seed) {
     seed = hashOptional(info.ipAddress, seed);
     seed = hashOptional(info.macAddress, seed);
+    if (info.wakeOnLan) {
+        seed = ::qHash(info.wakeOnLan->interfaceName, seed);
+        seed = ::qHash(static_cast<int>(info.wakeOnLan->state), seed);
+    }
     return qHash(info.vpnInfo, seed);
 }
 

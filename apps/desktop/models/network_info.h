@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "models/vpn_info.h"
+#include "models/wake_on_lan.h"
 
 namespace nrvn {
 
@@ -12,6 +13,9 @@ struct NetworkInfo {
     std::optional<QString> ipAddress;
     std::optional<QString> macAddress;  // six upper-case hex pairs joined by ":"
     VpnInfo vpnInfo = VpnInfo::notConnected();
+    // Of the interface whose MAC address is shown; none without a MAC address
+    // or when the kernel could not be asked.
+    std::optional<WakeOnLan> wakeOnLan;
 
     bool operator==(const NetworkInfo&) const = default;
 };

@@ -37,13 +37,15 @@ const std::optional<T>& orNone(const std::optional<NetworkInfo>& info, std::opti
 
 NetworkInfoService::NetworkInfoService(LoggerService& logger, VpnService& vpn,
                                        std::shared_ptr<const NetworkInterfaces> interfaces, QString sysClassNet,
-                                       std::shared_ptr<const ActiveRoute> route, QObject* parent)
+                                       std::shared_ptr<const ActiveRoute> route,
+                                       std::shared_ptr<const WakeOnLanQuery> wakeOnLan, QObject* parent)
     : QObject(parent),
       m_logger(logger),
       m_vpn(vpn),
       m_interfaces(std::move(interfaces)),
       m_sysClassNet(std::move(sysClassNet)),
-      m_route(std::move(route)) {
+      m_route(std::move(route)),
+      m_wakeOnLan(std::move(wakeOnLan)) {
     qRegisterMetaType<NetworkInfo>();
 }
 
@@ -182,7 +184,14 @@ QCoro::Task<NetworkInfo> NetworkInfoService::getNetworkInfo() {
     const VpnInfo vpn = co_await m_vpn.checkVpnStatus();
     std::optional<QString> mac;
     if (choice && _isEthernetInterface(choice->second)) mac = co_await getMacAddress(choice->second);
-    co_return NetworkInfo{choice ? std::optional<QString>(choice->first) : std::nullopt, mac, vpn};
+    // Read on every determination, so it follows a change made with ethtool
+    // at the pace of the other network information; the phone's wake packet
+    // is meant for the card whose MAC address the page shows.
+    std::optional<WakeOnLan> wakeOnLan;
+    if (mac) {
+        if (const auto state = readWakeOnLan(*m_wakeOnLan, choice->second)) wakeOnLan = WakeOnLan{choice->second, *state};
+    }
+    co_return NetworkInfo{choice ? std::optional<QString>(choice->first) : std::nullopt, mac, vpn, wakeOnLan};
 }
 
 QCoro::Task<> NetworkInfoService::_checkAndEmit() {

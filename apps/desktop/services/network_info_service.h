@@ -13,6 +13,7 @@
 #include "models/network_info.h"
 #include "services/active_route.h"
 #include "services/network_interfaces.h"
+#include "services/wake_on_lan_reader.h"
 
 namespace nrvn {
 
@@ -28,7 +29,9 @@ public:
     NetworkInfoService(LoggerService& logger, VpnService& vpn,
                        std::shared_ptr<const NetworkInterfaces> interfaces = NetworkInterfaces::system(),
                        QString sysClassNet = QStringLiteral("/sys/class/net"),
-                       std::shared_ptr<const ActiveRoute> route = ActiveRoute::system(), QObject* parent = nullptr);
+                       std::shared_ptr<const ActiveRoute> route = ActiveRoute::system(),
+                       std::shared_ptr<const WakeOnLanQuery> wakeOnLan = WakeOnLanQuery::system(),
+                       QObject* parent = nullptr);
 
     QCoro::Task<> init();
     QCoro::Task<NetworkInfo> getNetworkInfo();
@@ -66,6 +69,7 @@ private:
     std::shared_ptr<const NetworkInterfaces> m_interfaces;
     QString m_sysClassNet;
     std::shared_ptr<const ActiveRoute> m_route;
+    std::shared_ptr<const WakeOnLanQuery> m_wakeOnLan;
     QTimer* m_monitor = nullptr;
     std::optional<NetworkInfo> m_last;
     bool m_closed = false;

@@ -488,8 +488,9 @@ private slots:
                                   << "Environment=\"HOME={root}/home\"";
         QTest::newRow("blanks and quotes") << "my \"home\" it's"
                                            << "Environment=\"HOME={root}/my \\\"home\\\" it's\"";
-        QTest::newRow("percent, dollar and backslash") << "100% $HOME ${X} %h a\\b"
-                                                       << "Environment=\"HOME={root}/100%% $HOME ${X} %%h a\\\\b\"";
+        QTest::newRow("percent, dollar and backslash")
+            << "100% $HOME ${X} %h a\\b"
+            << "Environment=\"HOME={root}/100%% $HOME ${X} %%h a\\\\b\"";
         QTest::newRow("control character") << "a\tb"
                                            << "Environment=\"HOME={root}/a\\x09b\"";
     }
@@ -514,7 +515,8 @@ private slots:
     // another home or server, is installed again at start-up through the same
     // privileged run; one as it would be written now is left alone.
     void standaloneInitRepairsADifferingUnit_data() {
-        QTest::addColumn<QString>("installed");  // "{current}" for the current unit, "{dir}" for the application directory
+        // "{current}": the unit as written now; "{dir}": the application directory.
+        QTest::addColumn<QString>("installed");
         QTest::addColumn<bool>("refuse");
         QTest::addColumn<bool>("rewritten");
         const QString old = "[Unit]\nDescription=Norvane Server\nAfter=network.target\n\n[Service]\nType=simple\n"
@@ -522,8 +524,8 @@ private slots:
                             "WantedBy=multi-user.target\n";
         QTest::newRow("current") << "{current}" << false << false;
         QTest::newRow("without the home") << old << false << true;
-        QTest::newRow("another home") << unit("Environment=\"HOME=/home/someone\"", "ExecStart={dir}/nrvn-server")
-                                      << false << true;
+        QTest::newRow("another home")
+            << unit("Environment=\"HOME=/home/someone\"", "ExecStart={dir}/nrvn-server") << false << true;
         QTest::newRow("another server") << unit("{home}", "ExecStart=/opt/old/nrvn-server") << false << true;
         QTest::newRow("repair refused") << old << true << false;
     }
@@ -532,9 +534,10 @@ private slots:
         QFETCH(bool, refuse);
         QFETCH(bool, rewritten);
         makeStandalone(AppPaths::applicationDir() + "/nrvn-server");
-        const QString before = installed == "{current}"
-                                   ? currentUnit()
-                                   : QString(installed).replace("{dir}", AppPaths::applicationDir()).replace("{home}", homeEnvironment());
+        const QString before = installed == "{current}" ? currentUnit()
+                                                        : QString(installed)
+                                                              .replace("{dir}", AppPaths::applicationDir())
+                                                              .replace("{home}", homeEnvironment());
         QVERIFY(writeFile(unitPath(), before.toUtf8()));
         if (refuse) m_env->set("FAKE_PKEXEC_REFUSE", "1");
         m_log->clear();
@@ -548,7 +551,8 @@ private slots:
         const bool repairTried = installed != "{current}";
         QCOMPARE(fakeCalls("pkexec.calls").size(), repairTried ? 1 : 0);
         if (rewritten) {
-            QCOMPARE(m_log->messages(), (QStringList{"🔧 Fixing outdated systemd service", kServiceCreated, initialized}));
+            QCOMPARE(m_log->messages(),
+                     (QStringList{"🔧 Fixing outdated systemd service", kServiceCreated, initialized}));
             QCOMPARE(m_log->lines[0].level, LogLevel::info);
             QCOMPARE(fakeCalls("systemctl.calls"), (QStringList{"daemon-reload", "enable nrvn-server"}));
             QCOMPARE(QString::fromUtf8(readAll(unitPath())), currentUnit());

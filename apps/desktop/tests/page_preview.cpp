@@ -41,6 +41,9 @@ int main(int argc, char** argv) {
         {"standalone", "as in standalone mode (the settings popup's start-up section)"},
         {"locale", "the language, for example ru (default en)", "code", "en"},
         {"crop", "with --show: the picture shows only what was opened"},
+        {"wol", "the MAC row's Wake-on-LAN state: on, off or unsupported", "state"},
+        {"wol-tooltip", "with --wol: its tooltip open"},
+        {"firewall", "the firewall note: ufw, firewalld, allowing or failed", "state"},
     });
     parser.process(app);
 
@@ -65,6 +68,9 @@ int main(int argc, char** argv) {
         {"portFocused", parser.isSet("port-dropdown")},
         {"show", parser.value("show")},
         {"standalone", parser.isSet("standalone")},
+        {"wol", parser.value("wol")},
+        {"wolTooltip", parser.isSet("wol-tooltip")},
+        {"firewall", parser.value("firewall")},
     });
     engine.load(QUrl::fromLocalFile(QStringLiteral(NRVN_TEST_QML_DIR "/PagePreview.qml")));
     if (engine.rootObjects().isEmpty()) return 1;

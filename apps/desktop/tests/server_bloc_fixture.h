@@ -21,6 +21,7 @@
 #include "di/service_locator.h"
 #include "services/auto_start_service.h"
 #include "services/command_service.h"
+#include "services/firewall_service.h"
 #include "services/logger_service.h"
 #include "services/network_info_service.h"
 #include "services/network_interfaces.h"
@@ -34,7 +35,7 @@ namespace nrvn::testing {
 
 struct ServerBlocFixture {
     explicit ServerBlocFixture(bool startMinimized = false)
-        : bloc(server, network, autoStart, settings, settings.port(), startMinimized) {}
+        : bloc(server, network, autoStart, settings, firewall, settings.port(), startMinimized) {}
     ~ServerBlocFixture() { QCoro::waitFor(bloc.close()); }
 
     QTemporaryDir dir;
@@ -52,6 +53,8 @@ struct ServerBlocFixture {
     NetworkInfoService network{logger, vpn, interfaces, dir.filePath("sys")};
     AutoStartService autoStart{logger, mode, prefs};
     SettingsService settings{logger, prefs, mode};
+    // No firewall unless a test writes one into this tree.
+    FirewallService firewall{logger, dir.filePath("root")};
     ServerBloc bloc;
     QSignalSpy states{&bloc, &ServerBloc::stateChanged};
     struct Restore {

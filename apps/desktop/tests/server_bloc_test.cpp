@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "core/error/unawaited.h"
+#include "firewall_fakes.h"
 #include "server_bloc_fixture.h"
 #include "test_helpers.h"
 
@@ -238,7 +239,8 @@ private slots:
         // The log the page shows is the new server's.
         const auto shows = [&](const QString& message) {
             const LogEntries logs = f.bloc->state().logs;
-            return std::any_of(logs.cbegin(), logs.cend(), [&](const LogEntryPtr& e) { return e->message() == message; });
+            return std::any_of(logs.cbegin(), logs.cend(),
+                               [&](const LogEntryPtr& e) { return e->message() == message; });
         };
         QTRY_VERIFY(shows(QStringLiteral("Listening on port %1").arg(second)));
         QVERIFY(!shows("Server already running externally"));
@@ -253,6 +255,58 @@ private slots:
         QTRY_COMPARE(errors.size(), 1);
         QCOMPARE(f.server.port(), 8081);
         QCOMPARE(f.prefs.getInt("server_port"), std::nullopt);
+    }
+
+    // The note stays through a refusal, with the failure in the state and the
+    // result in the window's log; a successful allow takes it away until the
+    // port changes.
+    void allowingThePortInTheFirewall() {
+        Fixture f;
+        FirewallFakes fakes(f.dir.filePath("fakes"));
+        fakes.env.set("NORVANE_FIREWALL_SCRIPT", NRVN_FIREWALL_SCRIPT);
+        fakes.env.set("FAKE_UFW_ACTIVE", "1");
+        writeFile(f.dir.filePath("root/etc/ufw/ufw.conf"), "ENABLED=yes\n");
+        f.bloc.add(OnCheckFirewall{});
+        QCOMPARE(f.bloc.state().firewall, "ufw");
+        QCOMPARE(f.bloc.state().firewallPortAllowed, false);
+        const auto lastLog = [&] { return f.bloc.state().logs.isEmpty() ? QString() : f.bloc.state().logs.last()->message(); };
+
+        fakes.env.set("FAKE_PKEXEC_EXIT", "126");
+        f.bloc.allowFirewallPort();
+        QVERIFY(f.bloc.state().firewallAllowing);
+        QTRY_VERIFY(!f.bloc.state().firewallAllowing);
+        QVERIFY(f.bloc.state().firewallAllowFailed);
+        QCOMPARE(f.bloc.state().firewallPortAllowed, false);
+        QVERIFY2(lastLog().startsWith("❌ Firewall: port 8081/tcp not allowed: the authorisation was dismissed"),
+                 qPrintable(lastLog()));
+        QCOMPARE(fakes.calls("ufw"), QStringList{});
+
+        fakes.env.set("FAKE_PKEXEC_EXIT", std::nullopt);
+        f.bloc.allowFirewallPort();
+        QVERIFY(!f.bloc.state().firewallAllowFailed);
+        QTRY_VERIFY(!f.bloc.state().firewallAllowing);
+        QCOMPARE(fakes.calls("pkexec"), QStringList(2, QString(NRVN_FIREWALL_SCRIPT) + "|8081|"));
+        QCOMPARE(fakes.calls("ufw"), (QStringList{"status|", "allow|8081/tcp|"}));
+        QCOMPARE(f.bloc.state().firewallPortAllowed, true);
+        QCOMPARE(f.bloc.state().firewallAllowFailed, false);
+        QCOMPARE(lastLog(), "✅ Firewall: port 8081/tcp allowed (ufw)");
+        QCOMPARE(f.bloc.firewallValue().value("portAllowed").toBool(), true);
+
+        f.bloc.add(OnSetPort{8090});
+        QTRY_COMPARE(f.bloc.state().port, 8090);
+        QCOMPARE(f.bloc.state().firewallPortAllowed, false);
+    }
+
+    void theWakeOnLanSettingFollowsTheNetworkInformation() {
+        Fixture f;
+        QTRY_COMPARE(f.bloc.state().ipAddress, std::optional<QString>("10.0.0.5"));
+        QCOMPARE(f.bloc.wakeOnLanValue(), QVariant::fromValue(nullptr));
+        f.bloc.add(OnNetworkInfoChanged{"192.168.1.7", "AA:BB:CC:DD:EE:FF", VpnInfo::notConnected(),
+                                        WakeOnLan{"enp3s0", WakeOnLanState::off}});
+        QCOMPARE(f.bloc.wakeOnLanValue().toMap(),
+                 (QVariantMap{{"interfaceName", "enp3s0"}, {"state", "off"}}));
+        f.bloc.add(OnNetworkInfoChanged{"192.168.1.7", std::nullopt, VpnInfo::notConnected(), std::nullopt});
+        QCOMPARE(f.bloc.state().wakeOnLan, std::nullopt);
     }
 };
 

@@ -23,7 +23,9 @@ const QSet<QString> kSharedWithEnglish = {"info.port", "update.ok", "header.guid
 // so any "{...}" in it would be shown as it stands.
 const QHash<QString, QStringList> kArguments = {{"update.currentVersion", {"{version}"}},
                                                 {"info.copiedToClipboard", {"{label}"}},
-                                                {"update.failedServerError", {"{status}"}}};
+                                                {"update.failedServerError", {"{status}"}},
+                                                {"firewall.allowPort", {"{port}"}},
+                                                {"firewall.portAllowed", {"{port}"}}};
 
 QString filePath(const QString& code) { return QStringLiteral(NRVN_TRANSLATIONS_DIR "/%1.json").arg(code); }
 

@@ -50,11 +50,11 @@ std::string standardErrorOf(const std::function<void()>& body, const std::string
 class RootWithAUsersHome : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (::geteuid() != 0) GTEST_SKIP() << "only root can act as another user";
         for (const char* name : {"HOME", "PROGRAMDATA", "NRVN_LOG_ROTATE_BYTES"}) {
             if (const char* v = std::getenv(name)) saved_.emplace_back(name, v);
             ::unsetenv(name);
         }
+        if (::geteuid() != 0) GTEST_SKIP() << "only root can act as another user";
         ASSERT_EQ(::chmod(root_.path().c_str(), 0755), 0);  // the user must reach the home
         std::filesystem::create_directories(home());
         ASSERT_EQ(::chown(home().c_str(), kUser, kGroup), 0);
@@ -170,7 +170,11 @@ TEST_F(RootWithAUsersHome, PlantedLinksLeadRootNowhere) {
          [&] { ASSERT_EQ(::symlink((root_ / "rootdir").c_str(), norvane().c_str()), 0); }, false,
          "Not a directory"},
         {"pipe at the log path",
-         [&] { userDir(); ASSERT_EQ(::mkfifo(logPath().c_str(), 0666), 0); ASSERT_EQ(::chown(logPath().c_str(), kUser, kGroup), 0); },
+         [&] {
+             userDir();
+             ASSERT_EQ(::mkfifo(logPath().c_str(), 0666), 0);
+             ASSERT_EQ(::chown(logPath().c_str(), kUser, kGroup), 0);
+         },
          false, "No such device or address"},
         {"symbolic link at the config path",
          [&] { userDir(); ASSERT_EQ(::symlink(rootConfig().c_str(), configPath().c_str()), 0); }, true, ""},

@@ -8,6 +8,7 @@
 
 #include "core/error/unawaited.h"
 #include "services/auto_start_service.h"
+#include "services/firewall_service.h"
 #include "services/network_info_service.h"
 #include "services/settings_service.h"
 #include "services/tcp_server_service.h"
@@ -25,8 +26,14 @@ Overloaded(Ts...) -> Overloaded<Ts...>;
 }  // namespace
 
 ServerBloc::ServerBloc(TcpServerService& server, NetworkInfoService& network, AutoStartService& autoStart,
-                       SettingsService& settings, int initialPort, bool startMinimized, QObject* parent)
-    : QObject(parent), m_server(server), m_network(network), m_autoStart(autoStart), m_settings(settings) {
+                       SettingsService& settings, FirewallService& firewall, int initialPort,
+                       bool startMinimized, QObject* parent)
+    : QObject(parent),
+      m_server(server),
+      m_network(network),
+      m_autoStart(autoStart),
+      m_settings(settings),
+      m_firewall(firewall) {
     qRegisterMetaType<ServerState>();
     m_state.status = server.status();
     m_state.port = initialPort;
@@ -38,8 +45,9 @@ ServerBloc::ServerBloc(TcpServerService& server, NetworkInfoService& network, Au
     m_subscriptions << connect(&server, &TcpServerService::logEntriesAdded, this,
                                [this](const LogEntries& entries) { add(OnLogReceived{entries}); });
     m_subscriptions << connect(&network, &NetworkInfoService::networkInfoChanged, this, [this](const NetworkInfo& i) {
-        add(OnNetworkInfoChanged{i.ipAddress, i.macAddress, i.vpnInfo});
+        add(OnNetworkInfoChanged{i.ipAddress, i.macAddress, i.vpnInfo, i.wakeOnLan});
     });
+    onCheckFirewall();
     runUnawaited(initialNetworkQuery());
     // On a minimized start monitoring begins when the window is first shown.
     if (!startMinimized) network.startMonitoring();
@@ -71,6 +79,19 @@ QVariant ServerBloc::macAddressValue() const {
     return textOrNull(m_state.macAddress);
 }
 
+QVariant ServerBloc::wakeOnLanValue() const {
+    if (!m_state.wakeOnLan) return QVariant::fromValue(nullptr);
+    return QVariantMap{{QStringLiteral("interfaceName"), m_state.wakeOnLan->interfaceName},
+                       {QStringLiteral("state"), nameOf(m_state.wakeOnLan->state)}};
+}
+
+QVariantMap ServerBloc::firewallValue() const {
+    return {{QStringLiteral("active"), m_state.firewall},
+            {QStringLiteral("portAllowed"), m_state.firewallPortAllowed},
+            {QStringLiteral("allowing"), m_state.firewallAllowing},
+            {QStringLiteral("allowFailed"), m_state.firewallAllowFailed}};
+}
+
 QVariantMap ServerBloc::vpnInfoValue() const {
     const VpnInfo& vpn = m_state.vpnInfo;
     return {{QStringLiteral("isConnected"), vpn.isConnected},
@@ -84,7 +105,11 @@ void ServerBloc::add(const ServerEvent& event) {
     std::visit(Overloaded{
                    [this](const OnStartServer&) { runUnawaited(onStartServer()); },
                    [this](const OnStopServer&) { runUnawaited(onStopServer()); },
-                   [this](const OnServerStatusChanged& e) { emitState(m_state.copyWith({.status = e.status})); },
+                   [this](const OnServerStatusChanged& e) {
+                       emitState(m_state.copyWith({.status = e.status}));
+                       // A running server is when phones try to get through.
+                       if (e.status == ServerStatus::running) onCheckFirewall();
+                   },
                    [this](const OnLogReceived& e) { onLogReceived(e.entries); },
                    [this](const OnClearLogs&) {
                        m_server.clearLogs();
@@ -96,6 +121,8 @@ void ServerBloc::add(const ServerEvent& event) {
                    },
                    [this](const OnSetPort& e) { runUnawaited(onSetPort(e.port)); },
                    [this](const OnRetryingChanged& e) { emitState(m_state.copyWith({.retrying = e.retrying})); },
+                   [this](const OnAllowFirewallPort&) { runUnawaited(onAllowFirewallPort()); },
+                   [this](const OnCheckFirewall&) { onCheckFirewall(); },
                },
                event);
 }
@@ -109,7 +136,7 @@ QCoro::Task<> ServerBloc::initialNetworkQuery() {
     qDebug().noquote() << QStringLiteral("🔵 Initial network info: IP=%1, MAC=%2")
                               .arg(info.ipAddress.value_or(QStringLiteral("null")),
                                    info.macAddress.value_or(QStringLiteral("null")));
-    add(OnNetworkInfoChanged{info.ipAddress, info.macAddress, info.vpnInfo});
+    add(OnNetworkInfoChanged{info.ipAddress, info.macAddress, info.vpnInfo, info.wakeOnLan});
 }
 
 QCoro::Task<> ServerBloc::onStartServer() {
@@ -131,13 +158,36 @@ void ServerBloc::onNetworkInfoChanged(const OnNetworkInfoChanged& e) {
     emitState(m_state.copyWith({.ipAddress = e.ipAddress,
                                 .macAddress = e.macAddress,
                                 .vpnInfo = e.vpnInfo,
+                                .wakeOnLan = e.wakeOnLan,
                                 .clearIpAddress = !e.ipAddress,
-                                .clearMacAddress = !e.macAddress}));
+                                .clearMacAddress = !e.macAddress,
+                                .clearWakeOnLan = !e.wakeOnLan}));
+}
+
+void ServerBloc::onCheckFirewall() {
+    const FirewallStatus found = m_firewall.status(m_state.port);
+    emitState(m_state.copyWith({.firewall = nameOf(found.kind), .firewallPortAllowed = found.portAllowed}));
+}
+
+QCoro::Task<> ServerBloc::onAllowFirewallPort() {
+    if (m_state.firewallAllowing) co_return;
+    const QPointer<ServerBloc> self(this);
+    const int port = m_state.port;
+    emitState(m_state.copyWith({.firewallAllowing = true, .firewallAllowFailed = false}));
+    const FirewallAllowResult result = co_await m_firewall.allowPort(QString::number(port));
+    if (!self) co_return;
+    onLogReceived({LogEntry::now(result.message)});
+    const FirewallStatus found = m_firewall.status(m_state.port);
+    emitState(m_state.copyWith({.firewall = nameOf(found.kind),
+                                .firewallPortAllowed = found.portAllowed,
+                                .firewallAllowing = false,
+                                .firewallAllowFailed = !result.allowed}));
 }
 
 QCoro::Task<> ServerBloc::onSetPort(int port) {
     const QPointer<ServerBloc> self(this);
-    emitState(m_state.copyWith({.port = port}));
+    emitState(m_state.copyWith({.port = port, .firewallAllowFailed = false}));
+    onCheckFirewall();
     // An out-of-range port fails here, after the state shows it: the server's
     // port is then left alone.
     co_await m_settings.setPort(port);

@@ -13,6 +13,7 @@
 namespace nrvn {
 
 class AutoStartService;
+class FirewallService;
 class NetworkInfoService;
 class SettingsService;
 class TcpServerService;
@@ -31,10 +32,15 @@ class ServerBloc : public QObject {
     Q_PROPERTY(bool isLogsDrawerOpen READ isLogsDrawerOpen NOTIFY viewChanged)
     Q_PROPERTY(int port READ port NOTIFY viewChanged)
     Q_PROPERTY(bool retrying READ retrying NOTIFY viewChanged)
+    // {interfaceName, state: "on", "off" or "unsupported"}, or null.
+    Q_PROPERTY(QVariant wakeOnLan READ wakeOnLanValue NOTIFY viewChanged)
+    // {active: "", "ufw" or "firewalld", portAllowed, allowing, allowFailed}.
+    Q_PROPERTY(QVariantMap firewall READ firewallValue NOTIFY viewChanged)
     Q_PROPERTY(QAbstractItemModel* logs READ logs CONSTANT)
 public:
     ServerBloc(TcpServerService& server, NetworkInfoService& network, AutoStartService& autoStart,
-               SettingsService& settings, int initialPort, bool startMinimized, QObject* parent = nullptr);
+               SettingsService& settings, FirewallService& firewall, int initialPort, bool startMinimized,
+               QObject* parent = nullptr);
 
     const ServerState& state() const { return m_state; }
     // Starts the event's handler at once; handlers that wait may overlap.
@@ -49,6 +55,7 @@ public:
     Q_INVOKABLE void setPort(int port) { add(OnSetPort{port}); }
     Q_INVOKABLE void clearLogs() { add(OnClearLogs{}); }
     Q_INVOKABLE void toggleLogsDrawer() { add(OnToggleLogsDrawer{}); }
+    Q_INVOKABLE void allowFirewallPort() { add(OnAllowFirewallPort{}); }
 
     QString statusName() const;
     QVariant ipAddressValue() const;
@@ -57,6 +64,8 @@ public:
     bool isLogsDrawerOpen() const { return m_state.isLogsDrawerOpen; }
     int port() const { return m_state.port; }
     bool retrying() const { return m_state.retrying; }
+    QVariant wakeOnLanValue() const;
+    QVariantMap firewallValue() const;
     QAbstractItemModel* logs() { return &m_logModel; }
 
 signals:
@@ -72,11 +81,14 @@ private:
     QCoro::Task<> onSetPort(int port);
     void onLogReceived(const LogEntries& entries);
     void onNetworkInfoChanged(const OnNetworkInfoChanged& event);
+    void onCheckFirewall();
+    QCoro::Task<> onAllowFirewallPort();
 
     TcpServerService& m_server;
     NetworkInfoService& m_network;
     AutoStartService& m_autoStart;
     SettingsService& m_settings;
+    FirewallService& m_firewall;
     ServerState m_state;
     LogListModel m_logModel;
     QList<QMetaObject::Connection> m_subscriptions;

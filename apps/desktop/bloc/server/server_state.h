@@ -10,6 +10,7 @@
 #include "models/log_entry.h"
 #include "models/server_status.h"
 #include "models/vpn_info.h"
+#include "models/wake_on_lan.h"
 
 namespace nrvn {
 
@@ -24,6 +25,14 @@ struct ServerState {
     int port = 8081;
     // The server could not start and tries again by itself shortly.
     bool retrying = false;
+    std::optional<WakeOnLan> wakeOnLan;
+    // The active firewall ("", "ufw" or "firewalld") and whether the port is
+    // known to pass it.
+    QString firewall;
+    bool firewallPortAllowed = true;
+    // Asking to open the port is under way; the last attempt failed.
+    bool firewallAllowing = false;
+    bool firewallAllowFailed = false;
 
     bool operator==(const ServerState&) const = default;
 
@@ -36,8 +45,14 @@ struct ServerState {
         std::optional<bool> isLogsDrawerOpen{};
         std::optional<int> port{};
         std::optional<bool> retrying{};
+        std::optional<WakeOnLan> wakeOnLan{};
+        std::optional<QString> firewall{};
+        std::optional<bool> firewallPortAllowed{};
+        std::optional<bool> firewallAllowing{};
+        std::optional<bool> firewallAllowFailed{};
         bool clearIpAddress = false;
         bool clearMacAddress = false;
+        bool clearWakeOnLan = false;
     };
     // Absent values keep the current ones; the clear flags make an address none.
     ServerState copyWith(const Changes& c) const {
@@ -50,8 +65,14 @@ struct ServerState {
         if (c.isLogsDrawerOpen) next.isLogsDrawerOpen = *c.isLogsDrawerOpen;
         if (c.port) next.port = *c.port;
         if (c.retrying) next.retrying = *c.retrying;
+        if (c.wakeOnLan) next.wakeOnLan = c.wakeOnLan;
+        if (c.firewall) next.firewall = *c.firewall;
+        if (c.firewallPortAllowed) next.firewallPortAllowed = *c.firewallPortAllowed;
+        if (c.firewallAllowing) next.firewallAllowing = *c.firewallAllowing;
+        if (c.firewallAllowFailed) next.firewallAllowFailed = *c.firewallAllowFailed;
         if (c.clearIpAddress) next.ipAddress.reset();
         if (c.clearMacAddress) next.macAddress.reset();
+        if (c.clearWakeOnLan) next.wakeOnLan.reset();
         return next;
     }
 };
@@ -71,6 +92,7 @@ struct OnNetworkInfoChanged {
     std::optional<QString> ipAddress;
     std::optional<QString> macAddress;
     VpnInfo vpnInfo;
+    std::optional<WakeOnLan> wakeOnLan;
 };
 struct OnToggleLogsDrawer {};
 struct OnSetPort {
@@ -79,8 +101,13 @@ struct OnSetPort {
 struct OnRetryingChanged {
     bool retrying;
 };
+// Asks to open the current port in the active firewall.
+struct OnAllowFirewallPort {};
+// Looks again whether a firewall is active and lets the port through.
+struct OnCheckFirewall {};
 using ServerEvent = std::variant<OnStartServer, OnStopServer, OnServerStatusChanged, OnLogReceived, OnClearLogs,
-                                 OnNetworkInfoChanged, OnToggleLogsDrawer, OnSetPort, OnRetryingChanged>;
+                                 OnNetworkInfoChanged, OnToggleLogsDrawer, OnSetPort, OnRetryingChanged,
+                                 OnAllowFirewallPort, OnCheckFirewall>;
 
 }  // namespace nrvn
 

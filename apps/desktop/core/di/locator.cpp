@@ -6,6 +6,7 @@
 #include "services/command_service.h"
 #include "services/docs_service.h"
 #include "services/firebase_service.h"
+#include "services/firewall_service.h"
 #include "services/logger_service.h"
 #include "services/markdown_viewer_service.h"
 #include "services/network_info_service.h"
@@ -53,6 +54,7 @@ QCoro::Task<> configureDependencies(ServiceLocator& locator) {
     locator.registerSingleton(std::make_unique<AutoStartService>(logger, mode, preferences));
     locator.registerSingleton(std::make_unique<TcpServerService>(logger, commands, mode, process));
     locator.registerSingleton(std::make_unique<SettingsService>(logger, preferences, mode));
+    locator.registerSingleton(std::make_unique<FirewallService>(logger));
     co_return;
 }
 

@@ -4,6 +4,7 @@
 #include "core/error/unawaited.h"
 #include "di/service_locator.h"
 #include "services/auto_start_service.h"
+#include "services/firewall_service.h"
 #include "services/network_info_service.h"
 #include "services/settings_service.h"
 #include "services/tcp_server_service.h"
@@ -33,7 +34,8 @@ ServerBloc* BlocsWrapper::serverBloc() {
     if (!m_serverBloc) {
         SettingsService& settings = locate<SettingsService>();
         m_serverBloc = new ServerBloc(locate<TcpServerService>(), locate<NetworkInfoService>(),
-                                      locate<AutoStartService>(), settings, settings.port(),
+                                      locate<AutoStartService>(), settings, locate<FirewallService>(),
+                                      settings.port(),
                                       Bootstrap::startMinimized, this);
     }
     return m_serverBloc;

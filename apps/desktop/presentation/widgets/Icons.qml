@@ -14,6 +14,8 @@ QtObject {
     readonly property string chevronDown: "M6 9l6 6 6-6"
     readonly property string deleteOutline: "M4 7h16 M10 11v6 M14 11v6 M6 7l1 13h10l1-13 M9 7V4h6v3"
     readonly property string chevronRight: "M9 6l6 6-6 6"
+    // A shield, for the firewall note.
+    readonly property string shield: "M12 3l7 3v5c0 4.5-3 8-7 10-4-2-7-5.5-7-10V6z M12 8v5 M12 16h.01"
 
     // Header and popups.
     readonly property string palette: "M12 3a9 9 0 1 0 0 18c1.1 0 1.5-.8 1.5-1.5 0-.9-.8-1.2-.8-2.1 0-.8.7-1.4 1.5-1.4H16"

@@ -9,6 +9,8 @@ QtObject {
     property int port: 8081
     property bool retrying: false
     property var vpnInfo: ({ isConnected: false, interfaceName: null, vpnType: null, ipAddress: null })
+    property var wakeOnLan: null
+    property var firewall: ({ active: "", portAllowed: true, allowing: false, allowFailed: false })
     property ListModel logs: ListModel {}
     property var journal: []
 
@@ -16,6 +18,7 @@ QtObject {
     function setPort(p) { journal.push("OnSetPort " + p); port = p; }
     function startServer() { journal.push("OnStartServer"); }
     function stopServer() { journal.push("OnStopServer"); }
+    function allowFirewallPort() { journal.push("OnAllowFirewallPort"); }
     function clearLogs() { journal.push("OnClearLogs"); logs.clear(); }
     // Newest first, as the real bloc's list model shows them.
     function addLog(time, message) { logs.insert(0, { time: time, message: message }); }

@@ -14,6 +14,12 @@ Window {
     // A popup or dialog to open (see page_preview --help).
     property string show: ""
     property bool standalone: false
+    // The MAC row's Wake-on-LAN state ("on", "off", "unsupported" or none),
+    // with its tooltip open when wolTooltip is set.
+    property string wol: ""
+    property bool wolTooltip: false
+    // The firewall note: "ufw", "firewalld", "allowing", "failed" or none.
+    property string firewall: ""
     // What --show opened, for a picture of it alone.
     property Item shownItem: null
 
@@ -38,6 +44,10 @@ Window {
         // The in-process server retries a failed start by itself.
         retrying: window.status === "error"
         vpnInfo: ({ isConnected: true, interfaceName: "wg0", vpnType: "VPN", ipAddress: "10.8.0.2" })
+        wakeOnLan: window.wol === "" ? null : { interfaceName: "enp3s0", state: window.wol }
+        firewall: ({ active: window.firewall === "" ? "" : window.firewall === "firewalld" ? "firewalld" : "ufw",
+                     portAllowed: false, allowing: window.firewall === "allowing",
+                     allowFailed: window.firewall === "failed" })
         Component.onCompleted: {
             addLog("09:05:01", "🚀 Server started on port 8081");
             addLog("09:05:03", "[+] Device connected: 192.168.1.42 (app v2.2.0)");
@@ -67,7 +77,7 @@ Window {
     }
 
     Timer {
-        running: window.portFocused || window.show !== ""
+        running: window.portFocused || window.show !== "" || window.wolTooltip
         interval: 100
         onTriggered: {
             if (window.portFocused) {
@@ -76,6 +86,7 @@ Window {
                 selector.field.text = "80";
                 selector._filterPorts("80");
             }
+            if (window.wolTooltip) findItem(page, "wakeOnLanIndicator").tooltipShown = true;
             const header = findItem(page, "appHeader");
             const dialogs = {
                 "close": [closeDialog, {}],

@@ -159,5 +159,101 @@ Item {
             compare(findChild(page, "mainCard").width, data.content);
             verify(findChild(page, "mainCard").height >= 220);
         }
+    
+        function test_wakeOnLanIndicator_data() {
+            return [
+                { tag: "unknown", wol: null, mac: "AA:BB:CC:DD:EE:FF", shown: false },
+                { tag: "no MAC address", wol: { interfaceName: "enp3s0", state: "on" }, mac: null, shown: false },
+                { tag: "on", wol: { interfaceName: "enp3s0", state: "on" }, mac: "AA:BB:CC:DD:EE:FF", shown: true,
+                  tooltip: "wol.on", strikeout: false },
+                { tag: "off", wol: { interfaceName: "enp3s0", state: "off" }, mac: "AA:BB:CC:DD:EE:FF", shown: true,
+                  tooltip: "wol.off\nsudo ethtool -s enp3s0 wol g\nwol.offLasting", strikeout: false },
+                { tag: "unsupported", wol: { interfaceName: "wlan0", state: "unsupported" }, mac: "AA:BB:CC:DD:EE:FF",
+                  shown: true, tooltip: "wol.unsupported", strikeout: true },
+            ];
+        }
+        function test_wakeOnLanIndicator(data) {
+            const page = createPage("stopped");
+            page.serverBloc.macAddress = data.mac;
+            page.serverBloc.wakeOnLan = data.wol;
+            const row = findChild(page, "macRow");
+            const badge = findChild(row, "wakeOnLanIndicator");
+            compare(badge !== null && badge.visible, data.shown);
+            // The row itself is as before.
+            compare(findChild(row, "copyIcon").visible, data.mac !== null);
+            if (!data.shown) return;
+            compare(badge.tooltipText, data.tooltip);
+            compare(findChild(badge, "wolLabel").text, "WoL");
+            compare(findChild(badge, "wolLabel").font.strikeout, data.strikeout);
+            mouseMove(page, 0, 0);
+            mouseMove(badge, 2, 2);
+            mouseMove(badge, badge.width / 2, badge.height / 2);
+            tryCompare(badge, "hovered", true);
+            // The offscreen platform has no real pointer and soon reports it
+            // gone again, so the tooltip is opened as the pictures open it.
+            const tip = findChild(badge, "wolTooltip");
+            badge.tooltipShown = true;
+            tryCompare(tip, "opened", true);
+            compare(tip.text, data.tooltip);
+            verify(tip.width <= 340);
+        }
+
+        function test_wakeOnLanOffCopiesTheCommand() {
+            const page = createPage("stopped");
+            page.serverBloc.wakeOnLan = { interfaceName: "eno1", state: "off" };
+            Clipboard.setText("");
+            mouseClick(findChild(findChild(page, "macRow"), "wakeOnLanIndicator"));
+            compare(Clipboard.text(), "sudo ethtool -s eno1 wol g");
+            verify(findChild(page, "notice").visible);
+        }
+
+        function test_firewallNote_data() {
+            return [
+                { tag: "no firewall", fw: { active: "", portAllowed: true, allowing: false, allowFailed: false },
+                  shown: false },
+                { tag: "port allowed", fw: { active: "ufw", portAllowed: true, allowing: false, allowFailed: false },
+                  shown: false },
+                { tag: "ufw", fw: { active: "ufw", portAllowed: false, allowing: false, allowFailed: false },
+                  shown: true, enabled: true, spinner: false, failure: false },
+                { tag: "firewalld, asking", fw: { active: "firewalld", portAllowed: false, allowing: true, allowFailed: false },
+                  shown: true, enabled: false, spinner: true, failure: false },
+                { tag: "refused", fw: { active: "ufw", portAllowed: false, allowing: false, allowFailed: true },
+                  shown: true, enabled: true, spinner: false, failure: true },
+            ];
+        }
+        function test_firewallNote(data) {
+            const page = createPage("running");
+            page.serverBloc.firewall = data.fw;
+            const note = findChild(page, "firewallNote");
+            compare(note.visible, data.shown);
+            if (!data.shown) return;
+            compare(findChild(note, "firewallText").text, "firewall.active");
+            compare(findChild(note, "firewallText").visible, !data.failure);
+            const button = findChild(note, "allowPortButton");
+            compare(button.text, "firewall.allowPort");
+            compare(button.enabled, data.enabled);
+            compare(findChild(note, "allowSpinner").visible, data.spinner);
+            compare(findChild(note, "firewallFailure").visible, data.failure);
+            mouseClick(button);
+            compare(page.serverBloc.journal, data.enabled ? ["OnAllowFirewallPort"] : []);
+            // The page still fits the window with the note shown.
+            waitForRendering(page);
+            const button2 = findChild(page, "actionButton");
+            verify(button2.mapToItem(page, 0, button2.height).y <= page.height - 16);
+        }
+
+        function test_aSuccessfulAllowIsShownAndTheNoteGoes() {
+            const page = createPage("running");
+            const fw = { active: "ufw", portAllowed: false, allowing: false, allowFailed: false };
+            page.serverBloc.firewall = fw;
+            mouseClick(findChild(page, "allowPortButton"));
+            page.serverBloc.firewall = Object.assign({}, fw, { allowing: true });
+            verify(!findChild(page, "notice").visible);
+            page.serverBloc.firewall = Object.assign({}, fw, { portAllowed: true });
+            verify(!findChild(page, "firewallNote").visible);
+            const notice = findChild(page, "notice");
+            verify(notice.visible);
+            compare(findChild(notice, "noticeText").text, "firewall.portAllowed");
+        }
     }
 }

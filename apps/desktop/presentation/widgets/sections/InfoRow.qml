@@ -11,6 +11,8 @@ ColumnLayout {
     property string label
     property string value
     property bool copyable: false
+    // Shown between the value and the copy icon, when set.
+    property Component accessory: null
 
     // Asks the page to show a transient notice.
     signal noticeRequested(string text)
@@ -56,6 +58,12 @@ ColumnLayout {
             color: AppTheme.colorOnSurface
             selectionColor: AppTheme.primary
             selectedTextColor: AppTheme.colorOnPrimary
+        }
+        Loader {
+            objectName: "accessory"
+            active: row.accessory !== null
+            visible: active
+            sourceComponent: row.accessory
         }
         NrvIcon {
             objectName: "copyIcon"

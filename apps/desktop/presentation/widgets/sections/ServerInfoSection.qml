@@ -19,6 +19,20 @@ Item {
 
     signal noticeRequested(string text)
 
+    // Read from the bloc here rather than passed down the card, which knows
+    // nothing of them.
+    readonly property var wakeOnLan: serverBloc && serverBloc.wakeOnLan !== undefined ? serverBloc.wakeOnLan : null
+    readonly property var firewall: serverBloc && serverBloc.firewall
+                                    ? serverBloc.firewall
+                                    : ({ active: "", portAllowed: true, allowing: false, allowFailed: false })
+    readonly property bool firewallAllowing: firewall.allowing === true
+    // A finished attempt that let the port through is worth a word; a
+    // failure stays visible in the note itself.
+    onFirewallAllowingChanged: {
+        if (!firewallAllowing && firewall.portAllowed && !firewall.allowFailed)
+            noticeRequested(qsTrId("firewall.portAllowed").split("{port}").join(String(port)));
+    }
+
     implicitHeight: column.implicitHeight + 40
 
     function _isMissing(value) {
@@ -59,7 +73,19 @@ Item {
             label: qsTrId("info.macAddress")
             value: section._valueOrNotAvailable(section.macAddress)
             copyable: !section._isMissing(section.macAddress)
+            // Only beside a MAC address (that is what the phone wakes), and
+            // only when the kernel told the setting.
+            accessory: section._isMissing(section.macAddress) || !section.wakeOnLan ? null : wakeOnLanBadge
             onNoticeRequested: text => section.noticeRequested(text)
+
+            Component {
+                id: wakeOnLanBadge
+                WakeOnLanIndicator {
+                    objectName: "wakeOnLanIndicator"
+                    wakeOnLan: section.wakeOnLan
+                    onNoticeRequested: text => section.noticeRequested(text)
+                }
+            }
         }
         Rectangle {
             Layout.fillWidth: true
@@ -75,6 +101,13 @@ Item {
             isEnabled: !ServerStatus.isBusy(section.status) || section.retrying
             serverBloc: section.serverBloc
             settingsBloc: section.settingsBloc
+        }
+        FirewallNote {
+            objectName: "firewallNote"
+            Layout.fillWidth: true
+            firewall: section.firewall
+            port: section.port
+            onAllowRequested: section.serverBloc.allowFirewallPort()
         }
     }
 }
