@@ -395,9 +395,19 @@ bool TcpServerService::_safeWrite(QTcpSocket* connection, const QByteArray& text
     if (connection->property(kClosedProperty).toBool() || connection->state() != QAbstractSocket::ConnectedState) {
         return false;
     }
-    auto open = m_connections.find(connection);
-    if (open != m_connections.end() && connection->bytesToWrite() == 0) open->second.stalled.start();
-    return connection->write(text) >= 0;
+    if (connection->bytesToWrite() > 0) return connection->write(text) >= 0;  // behind what is queued
+    // Nothing queued: straight to the socket. Going through the socket's
+    // buffer would arm its write notifier and send on the next pass of the
+    // event loop, which for a heartbeat to every subscriber is one notifier
+    // change and one loop wake-up per phone.
+    const ssize_t sent = ::send(static_cast<int>(connection->socketDescriptor()), text.constData(),
+                                static_cast<size_t>(text.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent == text.size()) return true;
+    // The rest (all of it after an error, which the socket then reports
+    // itself) goes the buffered way, and the wait for it to drain starts.
+    const qsizetype done = sent > 0 ? sent : 0;
+    if (auto open = m_connections.find(connection); open != m_connections.end()) open->second.stalled.start();
+    return connection->write(text.constData() + done, text.size() - done) >= 0;
 }
 
 void TcpServerService::_safeClose(QTcpSocket* connection) {
