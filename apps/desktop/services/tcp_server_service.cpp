@@ -282,11 +282,9 @@ void TcpServerService::_handleConnection(QTcpSocket* connection) {
     if (m_options.sendBuffer > 0) {
         connection->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, m_options.sendBuffer);
     }
-    auto* idle = new QTimer(connection);
-    idle->setSingleShot(true);
-    connect(idle, &QTimer::timeout, connection, [connection] { connection->abort(); });
-    idle->start(m_options.idleLimit);
-    m_connections.emplace(connection, OpenConnection{peer.toString(), idle, {}});
+    OpenConnection open{peer.toString(), {}, {}};
+    open.quiet.start();
+    m_connections.emplace(connection, std::move(open));
     connect(connection, &QTcpSocket::readyRead, this, [this, connection] { onReadable(connection); });
     connect(connection, &QTcpSocket::bytesWritten, this, [this, connection] { onWritten(connection); });
     connect(connection, &QTcpSocket::errorOccurred, this, [this, connection] { _removeClient(connection); });
@@ -301,9 +299,8 @@ void TcpServerService::onReadable(QTcpSocket* connection) {
     const QString ip = open->second.ip;
     // Each chunk the socket delivers is one message.
     const QByteArray chunk = connection->readAll();
-    const bool subscribed = std::any_of(m_clients.begin(), m_clients.end(),
-                                        [connection](const auto& c) { return c.connection == connection; });
-    if (!subscribed) open->second.idle->start(m_options.idleLimit);
+    const bool subscribed = open->second.subscribed;
+    if (!subscribed) open->second.quiet.start();
     try {
         const embedded::Outcome outcome = embedded::handleMessage(chunk, {.ip = ip, .subscribed = subscribed});
         if (!outcome.reply.isEmpty()) _safeWrite(connection, outcome.reply);
@@ -355,17 +352,21 @@ void TcpServerService::closeForStop(QTcpSocket* connection) {
     connection->readAll();
 }
 
-void TcpServerService::dropStalled() {
-    std::vector<QTcpSocket*> stalled;
+void TcpServerService::dropStuck() {
+    // Collected first: closing a connection takes it out of the map.
+    std::vector<QTcpSocket*> stalled, quiet;
     for (const auto& [connection, state] : m_connections) {
         if (state.stalled.isValid() && state.stalled.elapsed() >= m_options.drainLimit.count()) {
             stalled.push_back(connection);
+        } else if (state.quiet.isValid() && state.quiet.elapsed() >= m_options.idleLimit.count()) {
+            quiet.push_back(connection);
         }
     }
     for (QTcpSocket* connection : stalled) {
         _removeClient(connection);
         connection->abort();
     }
+    for (QTcpSocket* connection : quiet) connection->abort();
 }
 
 void TcpServerService::_addClient(QTcpSocket* connection, const QString& ip, const QString& logLine) {
@@ -376,7 +377,10 @@ void TcpServerService::_addClient(QTcpSocket* connection, const QString& ip, con
     } else {
         m_clients.push_back({connection, ip});
     }
-    if (auto open = m_connections.find(connection); open != m_connections.end()) open->second.idle->stop();
+    if (auto open = m_connections.find(connection); open != m_connections.end()) {
+        open->second.subscribed = true;
+        open->second.quiet.invalidate();
+    }
     _addLog(logLine);
 }
 
@@ -386,6 +390,7 @@ void TcpServerService::_removeClient(QTcpSocket* connection) {
     if (it != m_clients.end()) {
         const QString ip = it->ip;
         m_clients.erase(it);
+        if (auto open = m_connections.find(connection); open != m_connections.end()) open->second.subscribed = false;
         _addLog(QStringLiteral("[-] Device disconnected: %1").arg(ip));
     }
     _safeClose(connection);
@@ -433,7 +438,7 @@ void TcpServerService::_startHeartbeat() {
     m_heartbeat->setInterval(m_options.heartbeat);
     connect(m_heartbeat, &QTimer::timeout, this, [this] {
         try {
-            dropStalled();
+            dropStuck();
             _sendHeartbeats();
         } catch (const std::exception& e) {
             m_logger.log(QStringLiteral("⚠️ Heartbeat error: %1").arg(QString::fromUtf8(e.what())), kTag,

@@ -32,7 +32,8 @@ struct EmbeddedServerOptions {
     std::chrono::milliseconds heartbeat{1000};
     std::chrono::milliseconds restartDelay{2000};
     // No phone waits this long before its first message: a connection that
-    // never subscribed and stays silent for it is closed.
+    // never subscribed and stays silent for it is closed (at the first
+    // heartbeat tick after it).
     std::chrono::milliseconds idleLimit{60000};
     // A peer whose queued bytes make no progress for this long is dropped.
     std::chrono::milliseconds drainLimit{10000};
@@ -87,8 +88,13 @@ private:
     // Every accepted connection, subscribed or not.
     struct OpenConnection {
         QString ip;
-        QTimer* idle;           // closes it while it has not subscribed
+        // Running while it has not subscribed: since it was accepted or sent
+        // its last message. One check per heartbeat tick closes the silent
+        // ones, instead of a timer per connection that every status check
+        // would create, arm and delete.
+        QElapsedTimer quiet;
         QElapsedTimer stalled;  // running while queued bytes make no progress
+        bool subscribed = false;
     };
 
     bool standalone() const;
@@ -102,7 +108,7 @@ private:
     void onWritten(QTcpSocket* connection);
     void onEnded(QTcpSocket* connection);
     void closeForStop(QTcpSocket* connection);
-    void dropStalled();
+    void dropStuck();
     void _addClient(QTcpSocket* connection, const QString& ip, const QString& logLine);
     void _removeClient(QTcpSocket* connection);
     bool _safeWrite(QTcpSocket* connection, const QByteArray& text);
