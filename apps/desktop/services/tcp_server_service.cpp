@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <functional>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -29,6 +30,10 @@ const char* const kClosedProperty = "nrvnSendingClosed";
 // keeps the memory one peer can make the application hold bounded.
 constexpr qint64 kReadBufferSize = 64 * 1024;
 constexpr qint64 kWriteBacklog = 64 * 1024;
+// Phones written to per pass of the event loop in a heartbeat pass: with
+// thousands of subscribers the pass is split, so that timers and input wait
+// for one batch at most and not for the whole pass.
+constexpr std::size_t kHeartbeatBatch = 1000;
 
 }  // namespace
 
@@ -46,6 +51,10 @@ TcpServerService::TcpServerService(LoggerService& logger, CommandService& comman
     connect(&m_commands, &CommandService::actionRefused, this, [this](const QString& message) {
         if (!standalone() && !m_closed) emit logEntriesAdded({LogEntry::now(message)});
     });
+    m_beatBatch = new QTimer(this);
+    m_beatBatch->setSingleShot(true);
+    m_beatBatch->setInterval(0);
+    connect(m_beatBatch, &QTimer::timeout, this, [this] { guardHeartbeat([this] { sendHeartbeatBatch(); }); });
     m_restart = new QTimer(this);
     m_restart->setSingleShot(true);
     connect(m_restart, &QTimer::timeout, this, [this] {
@@ -225,6 +234,10 @@ QCoro::Task<> TcpServerService::stopEmbedded() {
     _addLog(QStringLiteral("Stopping server..."));
     delete m_heartbeat;
     m_heartbeat = nullptr;
+    m_beatBatch->stop();
+    m_beatQueue.clear();
+    m_beatNext = 0;
+    m_beatFailed.clear();
     // The registry is emptied without disconnection lines, and every
     // connection closes, subscribed or not: nothing it sends from now on is
     // read, so nothing can start a power action after a stop.
@@ -432,28 +445,55 @@ void TcpServerService::_safeClose(QTcpSocket* connection) {
     });
 }
 
+void TcpServerService::guardHeartbeat(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const std::exception& e) {
+        m_logger.log(QStringLiteral("⚠️ Heartbeat error: %1").arg(QString::fromUtf8(e.what())), kTag,
+                     LogLevel::warning);
+    }
+}
+
 void TcpServerService::_startHeartbeat() {
     delete m_heartbeat;
     m_heartbeat = new QTimer(this);
     m_heartbeat->setInterval(m_options.heartbeat);
     connect(m_heartbeat, &QTimer::timeout, this, [this] {
-        try {
+        guardHeartbeat([this] {
             dropStuck();
             _sendHeartbeats();
-        } catch (const std::exception& e) {
-            m_logger.log(QStringLiteral("⚠️ Heartbeat error: %1").arg(QString::fromUtf8(e.what())), kTag,
-                         LogLevel::warning);
-        }
+        });
     });
     m_heartbeat->start();
 }
 
 void TcpServerService::_sendHeartbeats() {
-    std::vector<QTcpSocket*> failed;
-    for (const auto& client : m_clients) {
-        if (!_safeWrite(client.connection, QByteArrayLiteral("NRVN:heartbeat\n"))) failed.push_back(client.connection);
+    if (m_beatNext < m_beatQueue.size()) return;  // the last pass is still under way
+    m_beatQueue.clear();
+    m_beatQueue.reserve(m_clients.size());
+    for (const auto& client : m_clients) m_beatQueue.push_back(client.connection);
+    m_beatNext = 0;
+    sendHeartbeatBatch();
+}
+
+void TcpServerService::sendHeartbeatBatch() {
+    const std::size_t end = std::min(m_beatQueue.size(), m_beatNext + kHeartbeatBatch);
+    for (; m_beatNext < end; ++m_beatNext) {
+        QTcpSocket* connection = m_beatQueue[m_beatNext];
+        // A phone that left between two batches is skipped (its socket may be gone).
+        auto open = m_connections.find(connection);
+        if (open == m_connections.end() || !open->second.subscribed) continue;
+        if (!_safeWrite(connection, QByteArrayLiteral("NRVN:heartbeat\n"))) m_beatFailed.push_back(connection);
     }
-    for (QTcpSocket* connection : failed) _removeClient(connection);
+    if (m_beatNext < m_beatQueue.size()) {
+        m_beatBatch->start();
+        return;
+    }
+    m_beatQueue.clear();
+    m_beatNext = 0;
+    for (QTcpSocket* connection : std::exchange(m_beatFailed, {})) {
+        if (m_connections.contains(connection)) _removeClient(connection);
+    }
 }
 
 }  // namespace nrvn

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -115,6 +116,8 @@ private:
     void _safeClose(QTcpSocket* connection);
     void _startHeartbeat();
     void _sendHeartbeats();
+    void sendHeartbeatBatch();
+    void guardHeartbeat(const std::function<void()>& step);
     void _attemptRestart();
     void setRetrying(bool retrying);
     void _addLog(const QString& message);
@@ -135,6 +138,13 @@ private:
     std::unordered_map<QTcpSocket*, OpenConnection> m_connections;
     EmbeddedServerOptions m_options;
     QTimer* m_heartbeat = nullptr;
+    // The heartbeat pass under way: the subscribers as they were when it
+    // began, the next one to write to, those whose write failed, and the
+    // zero timer that carries the pass on after a batch.
+    std::vector<QTcpSocket*> m_beatQueue;
+    std::size_t m_beatNext = 0;
+    std::vector<QTcpSocket*> m_beatFailed;
+    QTimer* m_beatBatch = nullptr;
     // The one pending restart: a new failure re-arms it instead of adding another.
     QTimer* m_restart = nullptr;
     bool m_retrying = false;
