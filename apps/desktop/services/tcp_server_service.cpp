@@ -30,10 +30,6 @@ const char* const kClosedProperty = "nrvnSendingClosed";
 // keeps the memory one peer can make the application hold bounded.
 constexpr qint64 kReadBufferSize = 64 * 1024;
 constexpr qint64 kWriteBacklog = 64 * 1024;
-// Phones written to per pass of the event loop in a heartbeat pass: with
-// thousands of subscribers the pass is split, so that timers and input wait
-// for one batch at most and not for the whole pass.
-constexpr std::size_t kHeartbeatBatch = 1000;
 
 }  // namespace
 
@@ -477,7 +473,7 @@ void TcpServerService::_sendHeartbeats() {
 }
 
 void TcpServerService::sendHeartbeatBatch() {
-    const std::size_t end = std::min(m_beatQueue.size(), m_beatNext + kHeartbeatBatch);
+    const std::size_t end = std::min(m_beatQueue.size(), m_beatNext + std::max<std::size_t>(m_options.heartbeatBatch, 1));
     for (; m_beatNext < end; ++m_beatNext) {
         QTcpSocket* connection = m_beatQueue[m_beatNext];
         // A phone that left between two batches is skipped (its socket may be gone).

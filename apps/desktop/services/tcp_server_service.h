@@ -44,6 +44,10 @@ struct EmbeddedServerOptions {
     std::chrono::milliseconds acceptRetryMax{1000};
     // SO_SNDBUF of accepted connections; 0 keeps the system's (growing) default.
     int sendBuffer = 0;
+    // Phones written to per pass of the event loop in a heartbeat pass: with
+    // thousands of subscribers the pass is split, so that timers and input
+    // wait for one batch at most and not for the whole pass.
+    std::size_t heartbeatBatch = 1000;
 };
 
 // The one server facade of the application. In embedded mode it is itself a
