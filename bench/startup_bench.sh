@@ -71,7 +71,7 @@ echo "start-up to the first frame, median of $ROUNDS: norvane-desktop ${a_time} 
      "($(awk "BEGIN {printf \"%.2f\", $a_time / $m_time}")×; target ≤ 2×)"
 echo "  all rounds (ms, KB): app: $(tr '\n' ';' < "$work/app.txt") minimal: $(tr '\n' ';' < "$work/minimal.txt")"
 echo "VmRSS 3 s after start, median: norvane-desktop ${a_rss} KB, minimal ${m_rss} KB" \
-     "($(awk "BEGIN {printf \"%.2f\", $a_rss / $m_rss}")×; target ≤ 1.5×)"
+     "($(awk "BEGIN {printf \"%.2f\", $a_rss / $m_rss}")×; target ≤ 1.3×)"
 
 # Idle in the tray.
 NORVANE_MINIMIZED=true "$app" >/dev/null 2>&1 &

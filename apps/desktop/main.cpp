@@ -1,5 +1,8 @@
 // norvane-desktop: the window and tray of the Norvane power server.
 #include <exception>
+#include <memory>
+
+#include <malloc.h>
 
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -95,6 +98,11 @@ QCoro::Task<> startUp(QStringList arguments, QStringList runtimeArguments, QQmlE
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Every thread that allocates (the scene graph's renderer, the QML loader,
+    // the network and D-Bus threads) would otherwise get a heap arena of its
+    // own, each keeping its high-water mark; this application allocates little
+    // after start-up, so one heap shared by all is enough.
+    if (!qEnvironmentVariableIsSet("MALLOC_ARENA_MAX")) mallopt(M_ARENA_MAX, 1);
     QStringList raw;
     for (int i = 1; i < argc; ++i) raw << QString::fromLocal8Bit(argv[i]);
 
@@ -119,6 +127,17 @@ int main(int argc, char** argv) {
     WindowManager::setMainWindow(&window);
     startUiProbe(window);
 
+    // Start-up's passing allocations (compiling the views, the first frames)
+    // leave free memory behind in the heap; once the page is drawn it is
+    // handed back to the system.
+    auto firstFrame = std::make_shared<QMetaObject::Connection>();
+    *firstFrame = QObject::connect(
+        &window, &QQuickWindow::frameSwapped, &window,
+        [firstFrame] {
+            QObject::disconnect(*firstFrame);
+            malloc_trim(0);
+        },
+        Qt::QueuedConnection);
     runUnawaited(startUp(arguments, runtimeArguments, engine, window));
     // The window and its views go before the registry's services.
     return app.exec();

@@ -15,7 +15,7 @@ class LogEntry {
 public:
     LogEntry(QDateTime timestamp, QString message) : m_timestamp(std::move(timestamp)), m_message(std::move(message)) {}
 
-    // An entry stamped with the current local time.
+    // An entry stamped with the current time (kept in UTC, shown in local time).
     static std::shared_ptr<const LogEntry> now(const QString& message);
 
     const QDateTime& timestamp() const { return m_timestamp; }

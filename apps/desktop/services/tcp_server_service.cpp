@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <functional>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -46,6 +47,10 @@ TcpServerService::TcpServerService(LoggerService& logger, CommandService& comman
     connect(&m_commands, &CommandService::actionRefused, this, [this](const QString& message) {
         if (!standalone() && !m_closed) emit logEntriesAdded({LogEntry::now(message)});
     });
+    m_beatBatch = new QTimer(this);
+    m_beatBatch->setSingleShot(true);
+    m_beatBatch->setInterval(0);
+    connect(m_beatBatch, &QTimer::timeout, this, [this] { guardHeartbeat([this] { sendHeartbeatBatch(); }); });
     m_restart = new QTimer(this);
     m_restart->setSingleShot(true);
     connect(m_restart, &QTimer::timeout, this, [this] {
@@ -225,6 +230,10 @@ QCoro::Task<> TcpServerService::stopEmbedded() {
     _addLog(QStringLiteral("Stopping server..."));
     delete m_heartbeat;
     m_heartbeat = nullptr;
+    m_beatBatch->stop();
+    m_beatQueue.clear();
+    m_beatNext = 0;
+    m_beatFailed.clear();
     // The registry is emptied without disconnection lines, and every
     // connection closes, subscribed or not: nothing it sends from now on is
     // read, so nothing can start a power action after a stop.
@@ -282,11 +291,9 @@ void TcpServerService::_handleConnection(QTcpSocket* connection) {
     if (m_options.sendBuffer > 0) {
         connection->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, m_options.sendBuffer);
     }
-    auto* idle = new QTimer(connection);
-    idle->setSingleShot(true);
-    connect(idle, &QTimer::timeout, connection, [connection] { connection->abort(); });
-    idle->start(m_options.idleLimit);
-    m_connections.emplace(connection, OpenConnection{peer.toString(), idle, {}});
+    OpenConnection open{peer.toString(), {}, {}};
+    open.quiet.start();
+    m_connections.emplace(connection, std::move(open));
     connect(connection, &QTcpSocket::readyRead, this, [this, connection] { onReadable(connection); });
     connect(connection, &QTcpSocket::bytesWritten, this, [this, connection] { onWritten(connection); });
     connect(connection, &QTcpSocket::errorOccurred, this, [this, connection] { _removeClient(connection); });
@@ -301,9 +308,8 @@ void TcpServerService::onReadable(QTcpSocket* connection) {
     const QString ip = open->second.ip;
     // Each chunk the socket delivers is one message.
     const QByteArray chunk = connection->readAll();
-    const bool subscribed = std::any_of(m_clients.begin(), m_clients.end(),
-                                        [connection](const auto& c) { return c.connection == connection; });
-    if (!subscribed) open->second.idle->start(m_options.idleLimit);
+    const bool subscribed = open->second.subscribed;
+    if (!subscribed) open->second.quiet.start();
     try {
         const embedded::Outcome outcome = embedded::handleMessage(chunk, {.ip = ip, .subscribed = subscribed});
         if (!outcome.reply.isEmpty()) _safeWrite(connection, outcome.reply);
@@ -355,17 +361,21 @@ void TcpServerService::closeForStop(QTcpSocket* connection) {
     connection->readAll();
 }
 
-void TcpServerService::dropStalled() {
-    std::vector<QTcpSocket*> stalled;
+void TcpServerService::dropStuck() {
+    // Collected first: closing a connection takes it out of the map.
+    std::vector<QTcpSocket*> stalled, quiet;
     for (const auto& [connection, state] : m_connections) {
         if (state.stalled.isValid() && state.stalled.elapsed() >= m_options.drainLimit.count()) {
             stalled.push_back(connection);
+        } else if (state.quiet.isValid() && state.quiet.elapsed() >= m_options.idleLimit.count()) {
+            quiet.push_back(connection);
         }
     }
     for (QTcpSocket* connection : stalled) {
         _removeClient(connection);
         connection->abort();
     }
+    for (QTcpSocket* connection : quiet) connection->abort();
 }
 
 void TcpServerService::_addClient(QTcpSocket* connection, const QString& ip, const QString& logLine) {
@@ -376,7 +386,10 @@ void TcpServerService::_addClient(QTcpSocket* connection, const QString& ip, con
     } else {
         m_clients.push_back({connection, ip});
     }
-    if (auto open = m_connections.find(connection); open != m_connections.end()) open->second.idle->stop();
+    if (auto open = m_connections.find(connection); open != m_connections.end()) {
+        open->second.subscribed = true;
+        open->second.quiet.invalidate();
+    }
     _addLog(logLine);
 }
 
@@ -386,6 +399,7 @@ void TcpServerService::_removeClient(QTcpSocket* connection) {
     if (it != m_clients.end()) {
         const QString ip = it->ip;
         m_clients.erase(it);
+        if (auto open = m_connections.find(connection); open != m_connections.end()) open->second.subscribed = false;
         _addLog(QStringLiteral("[-] Device disconnected: %1").arg(ip));
     }
     _safeClose(connection);
@@ -395,9 +409,19 @@ bool TcpServerService::_safeWrite(QTcpSocket* connection, const QByteArray& text
     if (connection->property(kClosedProperty).toBool() || connection->state() != QAbstractSocket::ConnectedState) {
         return false;
     }
-    auto open = m_connections.find(connection);
-    if (open != m_connections.end() && connection->bytesToWrite() == 0) open->second.stalled.start();
-    return connection->write(text) >= 0;
+    if (connection->bytesToWrite() > 0) return connection->write(text) >= 0;  // behind what is queued
+    // Nothing queued: straight to the socket. Going through the socket's
+    // buffer would arm its write notifier and send on the next pass of the
+    // event loop, which for a heartbeat to every subscriber is one notifier
+    // change and one loop wake-up per phone.
+    const ssize_t sent = ::send(static_cast<int>(connection->socketDescriptor()), text.constData(),
+                                static_cast<size_t>(text.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent == text.size()) return true;
+    // The rest (all of it after an error, which the socket then reports
+    // itself) goes the buffered way, and the wait for it to drain starts.
+    const qsizetype done = sent > 0 ? sent : 0;
+    if (auto open = m_connections.find(connection); open != m_connections.end()) open->second.stalled.start();
+    return connection->write(text.constData() + done, text.size() - done) >= 0;
 }
 
 void TcpServerService::_safeClose(QTcpSocket* connection) {
@@ -417,28 +441,55 @@ void TcpServerService::_safeClose(QTcpSocket* connection) {
     });
 }
 
+void TcpServerService::guardHeartbeat(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const std::exception& e) {
+        m_logger.log(QStringLiteral("⚠️ Heartbeat error: %1").arg(QString::fromUtf8(e.what())), kTag,
+                     LogLevel::warning);
+    }
+}
+
 void TcpServerService::_startHeartbeat() {
     delete m_heartbeat;
     m_heartbeat = new QTimer(this);
     m_heartbeat->setInterval(m_options.heartbeat);
     connect(m_heartbeat, &QTimer::timeout, this, [this] {
-        try {
-            dropStalled();
+        guardHeartbeat([this] {
+            dropStuck();
             _sendHeartbeats();
-        } catch (const std::exception& e) {
-            m_logger.log(QStringLiteral("⚠️ Heartbeat error: %1").arg(QString::fromUtf8(e.what())), kTag,
-                         LogLevel::warning);
-        }
+        });
     });
     m_heartbeat->start();
 }
 
 void TcpServerService::_sendHeartbeats() {
-    std::vector<QTcpSocket*> failed;
-    for (const auto& client : m_clients) {
-        if (!_safeWrite(client.connection, QByteArrayLiteral("NRVN:heartbeat\n"))) failed.push_back(client.connection);
+    if (m_beatNext < m_beatQueue.size()) return;  // the last pass is still under way
+    m_beatQueue.clear();
+    m_beatQueue.reserve(m_clients.size());
+    for (const auto& client : m_clients) m_beatQueue.push_back(client.connection);
+    m_beatNext = 0;
+    sendHeartbeatBatch();
+}
+
+void TcpServerService::sendHeartbeatBatch() {
+    const std::size_t end = std::min(m_beatQueue.size(), m_beatNext + std::max<std::size_t>(m_options.heartbeatBatch, 1));
+    for (; m_beatNext < end; ++m_beatNext) {
+        QTcpSocket* connection = m_beatQueue[m_beatNext];
+        // A phone that left between two batches is skipped (its socket may be gone).
+        auto open = m_connections.find(connection);
+        if (open == m_connections.end() || !open->second.subscribed) continue;
+        if (!_safeWrite(connection, QByteArrayLiteral("NRVN:heartbeat\n"))) m_beatFailed.push_back(connection);
     }
-    for (QTcpSocket* connection : failed) _removeClient(connection);
+    if (m_beatNext < m_beatQueue.size()) {
+        m_beatBatch->start();
+        return;
+    }
+    m_beatQueue.clear();
+    m_beatNext = 0;
+    for (QTcpSocket* connection : std::exchange(m_beatFailed, {})) {
+        if (m_connections.contains(connection)) _removeClient(connection);
+    }
 }
 
 }  // namespace nrvn

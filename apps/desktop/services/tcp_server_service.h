@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -32,7 +33,8 @@ struct EmbeddedServerOptions {
     std::chrono::milliseconds heartbeat{1000};
     std::chrono::milliseconds restartDelay{2000};
     // No phone waits this long before its first message: a connection that
-    // never subscribed and stays silent for it is closed.
+    // never subscribed and stays silent for it is closed (at the first
+    // heartbeat tick after it).
     std::chrono::milliseconds idleLimit{60000};
     // A peer whose queued bytes make no progress for this long is dropped.
     std::chrono::milliseconds drainLimit{10000};
@@ -42,6 +44,10 @@ struct EmbeddedServerOptions {
     std::chrono::milliseconds acceptRetryMax{1000};
     // SO_SNDBUF of accepted connections; 0 keeps the system's (growing) default.
     int sendBuffer = 0;
+    // Phones written to per pass of the event loop in a heartbeat pass: with
+    // thousands of subscribers the pass is split, so that timers and input
+    // wait for one batch at most and not for the whole pass.
+    std::size_t heartbeatBatch = 1000;
 };
 
 // The one server facade of the application. In embedded mode it is itself a
@@ -87,8 +93,13 @@ private:
     // Every accepted connection, subscribed or not.
     struct OpenConnection {
         QString ip;
-        QTimer* idle;           // closes it while it has not subscribed
+        // Running while it has not subscribed: since it was accepted or sent
+        // its last message. One check per heartbeat tick closes the silent
+        // ones, instead of a timer per connection that every status check
+        // would create, arm and delete.
+        QElapsedTimer quiet;
         QElapsedTimer stalled;  // running while queued bytes make no progress
+        bool subscribed = false;
     };
 
     bool standalone() const;
@@ -102,13 +113,15 @@ private:
     void onWritten(QTcpSocket* connection);
     void onEnded(QTcpSocket* connection);
     void closeForStop(QTcpSocket* connection);
-    void dropStalled();
+    void dropStuck();
     void _addClient(QTcpSocket* connection, const QString& ip, const QString& logLine);
     void _removeClient(QTcpSocket* connection);
     bool _safeWrite(QTcpSocket* connection, const QByteArray& text);
     void _safeClose(QTcpSocket* connection);
     void _startHeartbeat();
     void _sendHeartbeats();
+    void sendHeartbeatBatch();
+    void guardHeartbeat(const std::function<void()>& step);
     void _attemptRestart();
     void setRetrying(bool retrying);
     void _addLog(const QString& message);
@@ -129,6 +142,13 @@ private:
     std::unordered_map<QTcpSocket*, OpenConnection> m_connections;
     EmbeddedServerOptions m_options;
     QTimer* m_heartbeat = nullptr;
+    // The heartbeat pass under way: the subscribers as they were when it
+    // began, the next one to write to, those whose write failed, and the
+    // zero timer that carries the pass on after a batch.
+    std::vector<QTcpSocket*> m_beatQueue;
+    std::size_t m_beatNext = 0;
+    std::vector<QTcpSocket*> m_beatFailed;
+    QTimer* m_beatBatch = nullptr;
     // The one pending restart: a new failure re-arms it instead of adding another.
     QTimer* m_restart = nullptr;
     bool m_retrying = false;

@@ -113,12 +113,16 @@ struct StandaloneServerBlocFixture {
         interfaces = std::make_shared<FixedNetworkInterfaces>(QList<NetworkInterfaceEntry>{});
         vpn = std::make_unique<VpnService>(*logger, interfaces);
         network = std::make_unique<NetworkInfoService>(*logger, *vpn, interfaces, dir.filePath("sys"));
-        bloc = std::make_unique<ServerBloc>(*server, *network, *autoStart, *settings, settings->port(), false);
+        // No firewall in this tree.
+        firewall = std::make_unique<FirewallService>(*logger, dir.filePath("root"));
+        bloc = std::make_unique<ServerBloc>(*server, *network, *autoStart, *settings, *firewall, settings->port(),
+                                            false);
         bloc->setPortChangePause(std::chrono::milliseconds(1));
     }
     ~StandaloneServerBlocFixture() {
         if (bloc) QCoro::waitFor(bloc->close());
         bloc.reset();
+        firewall.reset();
         network.reset();
         vpn.reset();
         // Whatever the test left running from this application directory.
@@ -160,6 +164,7 @@ struct StandaloneServerBlocFixture {
     std::shared_ptr<FixedNetworkInterfaces> interfaces;
     std::unique_ptr<VpnService> vpn;
     std::unique_ptr<NetworkInfoService> network;
+    std::unique_ptr<FirewallService> firewall;
     std::unique_ptr<ServerBloc> bloc;
 };
 #endif

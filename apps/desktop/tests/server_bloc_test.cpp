@@ -114,7 +114,7 @@ private slots:
         Fixture f;
         QSignalSpy viewChanges(&f.bloc, &ServerBloc::viewChanged);
         const VpnInfo vpn{true, "wg0", "VPN", std::nullopt};
-        f.bloc.add(OnNetworkInfoChanged{"192.168.1.7", std::nullopt, vpn});
+        f.bloc.add(OnNetworkInfoChanged{"192.168.1.7", std::nullopt, vpn, std::nullopt});
         QVERIFY(!viewChanges.isEmpty());
         QCOMPARE(f.bloc.property("status").toString(), QStringLiteral("stopped"));
         QCOMPARE(f.bloc.property("ipAddress").toString(), QStringLiteral("192.168.1.7"));
@@ -139,12 +139,12 @@ private slots:
     void aVanishedAddressIsShownAsGoneAndEqualValuesEmitNothing() {
         Fixture f;
         QTRY_VERIFY(f.bloc.state().ipAddress.has_value());
-        f.bloc.add(OnNetworkInfoChanged{"192.168.1.7", "AA:BB:CC:DD:EE:FF", VpnInfo::notConnected()});
+        f.bloc.add(OnNetworkInfoChanged{"192.168.1.7", "AA:BB:CC:DD:EE:FF", VpnInfo::notConnected(), std::nullopt});
         QCOMPARE(f.bloc.state().macAddress, std::optional<QString>("AA:BB:CC:DD:EE:FF"));
         const auto emitted = f.states.size();
-        f.bloc.add(OnNetworkInfoChanged{"192.168.1.7", "AA:BB:CC:DD:EE:FF", VpnInfo::notConnected()});
+        f.bloc.add(OnNetworkInfoChanged{"192.168.1.7", "AA:BB:CC:DD:EE:FF", VpnInfo::notConnected(), std::nullopt});
         QCOMPARE(f.states.size(), emitted);
-        f.bloc.add(OnNetworkInfoChanged{std::nullopt, std::nullopt, VpnInfo::notConnected()});
+        f.bloc.add(OnNetworkInfoChanged{std::nullopt, std::nullopt, VpnInfo::notConnected(), std::nullopt});
         QCOMPARE(f.bloc.state().ipAddress, std::nullopt);
         QCOMPARE(f.bloc.state().macAddress, std::nullopt);
     }

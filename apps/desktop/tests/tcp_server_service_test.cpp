@@ -9,7 +9,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include <QCoro/QCoroTask>
 
@@ -268,6 +270,39 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(messages(e.entries).contains("[-] Device disconnected: 127.0.0.1"), 30000);
         QCOMPARE(e.server.subscriberCount(), 1);
         QCOMPARE(reader->state(), QAbstractSocket::ConnectedState);
+        QCoro::waitFor(e.server.stopServer());
+    }
+
+    void aHeartbeatPassInBatchesReachesEveryPhoneAndSkipsThoseThatLeft() {
+        Embedded e;
+        e.server.setOptions({.heartbeat = std::chrono::milliseconds(20), .heartbeatBatch = 2});
+        e.server.setPort(freePort());
+        QVERIFY(QCoro::waitFor(e.server.startServer()));
+        std::vector<std::unique_ptr<QTcpSocket>> phones;
+        for (int i = 0; i < 5; ++i) {
+            phones.push_back(connectTo(e.server));
+            QVERIFY(subscribe(*phones.back()));
+        }
+        const QByteArray beat = "NRVN:heartbeat\n";
+        auto everyoneGot = [&](const std::vector<int>& which, int beats) {
+            return QTest::qWaitFor([&] {
+                return std::all_of(which.begin(), which.end(),
+                                   [&](int i) { return phones[i]->bytesAvailable() >= beats * beat.size(); });
+            });
+        };
+        QVERIFY(everyoneGot({0, 1, 2, 3, 4}, 3));
+        // Two leave while passes go on; whatever a pass still holds of them is skipped.
+        phones[1]->abort();
+        phones[3]->abort();
+        QTRY_COMPARE(e.server.subscriberCount(), 3);
+        for (int i : {0, 2, 4}) phones[i]->readAll();
+        QVERIFY(everyoneGot({0, 2, 4}, 3));
+        for (int i : {0, 2, 4}) {
+            const QByteArray bytes = phones[i]->readAll();
+            QCOMPARE(bytes.size() % beat.size(), 0);
+            QCOMPARE(bytes, beat.repeated(bytes.size() / beat.size()));
+        }
+        QCOMPARE(messages(e.entries).filter("[-] Device disconnected: 127.0.0.1").size(), 2);
         QCoro::waitFor(e.server.stopServer());
     }
 

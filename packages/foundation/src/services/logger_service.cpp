@@ -31,8 +31,10 @@ QString LoggerService::render(const QString& message, const QString& tag, LogLev
 }
 
 void LoggerService::log(const QString& message, const QString& tag, LogLevel level) {
-    const QString line = render(message, tag, level, QDateTime::currentDateTime());
+    // The line is only made when it is printed: formatting the time costs
+    // more than the rest of a log call.
     if (m_echo) {
+        const QString line = render(message, tag, level, QDateTime::currentDateTime());
         std::fprintf(stderr, "%s\n", line.toUtf8().constData());
     }
     emit logged(message, tag, level);
