@@ -23,9 +23,7 @@
 #include "di/foundation_module.h"
 #include "di/service_locator.h"
 #include "models/log_entry.h"
-#include "services/auto_start_service.h"
-#include "services/network_info_service.h"
-#include "services/settings_service.h"
+#include "presentation/app/blocs_wrapper.h"
 #include "services/startup_service.h"
 #include "services/tcp_server_service.h"
 
@@ -44,11 +42,11 @@ public:
         co_await configureFoundationDependencies(desktopAppConfig());
         co_await configureDependencies();
         co_await StartupService::init();
-        SettingsService& settings = locate<SettingsService>();
         TcpServerService& server = locate<TcpServerService>();
-        // As the page's provider makes it.
-        m_bloc = new ServerBloc(server, locate<NetworkInfoService>(), locate<AutoStartService>(), settings,
-                                settings.port(), false, this);
+        // The page's own provider makes it, with whatever it needs. The provider
+        // is never destroyed: as at the tray's exit, the process ends without
+        // closing the state machine, which would stop the server.
+        m_bloc = (new BlocsWrapper)->serverBloc();
         connect(m_bloc, &ServerBloc::stateChanged, this, [this](const ServerState&) { report(); });
         connect(&server, &TcpServerService::logEntriesAdded, this, [](const LogEntries& entries) {
             for (const auto& entry : entries) printLine(QStringLiteral("log ") + entry->message());
