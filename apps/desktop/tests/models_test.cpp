@@ -26,11 +26,14 @@ private slots:
         const VpnInfo vpnA{true, "wg0", "VPN", "10.0.0.2"};
         VpnInfo vpnB = vpnA;
         vpnB.ipAddress = "10.0.0.3";
-        const NetworkInfo a{"192.168.1.20", "AA:BB:CC:DD:EE:FF", vpnA};
-        const NetworkInfo b{"192.168.1.20", "AA:BB:CC:DD:EE:FF", vpnB};
+        const WakeOnLan wolOn{"eth0", WakeOnLanState::on};
+        const NetworkInfo a{"192.168.1.20", "AA:BB:CC:DD:EE:FF", vpnA, wolOn};
+        const NetworkInfo b{"192.168.1.20", "AA:BB:CC:DD:EE:FF", vpnB, wolOn};
         QVERIFY(a != b);
-        QVERIFY(a == (NetworkInfo{"192.168.1.20", "AA:BB:CC:DD:EE:FF", vpnA}));
-        QCOMPARE(qHash(a), qHash(NetworkInfo{"192.168.1.20", "AA:BB:CC:DD:EE:FF", vpnA}));
+        QVERIFY(a == (NetworkInfo{"192.168.1.20", "AA:BB:CC:DD:EE:FF", vpnA, wolOn}));
+        QCOMPARE(qHash(a), qHash(NetworkInfo{"192.168.1.20", "AA:BB:CC:DD:EE:FF", vpnA, wolOn}));
+        QVERIFY(a != (NetworkInfo{"192.168.1.20", "AA:BB:CC:DD:EE:FF", vpnA, WakeOnLan{"eth0", WakeOnLanState::off}}));
+        QVERIFY(a != (NetworkInfo{"192.168.1.20", "AA:BB:CC:DD:EE:FF", vpnA, std::nullopt}));
 
         QVERIFY(VpnInfo{} == VpnInfo::notConnected());
         const NetworkInfo empty{};
