@@ -11,14 +11,6 @@ cd "$(dirname "$0")/.."
 # dpkg-shlibdeps (dpkg-dev) fills in the versioned library dependencies.
 ./scripts/setup.sh
 
-# Compiled through ccache with the flags of scripts/build.sh (RelWithDebInfo: -O2 -g, as Debian builds;
-# CPack strips the programs), so after a build or test run the two flavors mostly come from the cache.
-launcher=()
-if command -v ccache >/dev/null; then
-  export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
-  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
-
 flavors=("$@")
 if [ ${#flavors[@]} -eq 0 ]; then
   flavors=(embedded standalone)
@@ -30,12 +22,13 @@ for flavor in "${flavors[@]}"; do
     *) echo "unknown flavor: $flavor" >&2; exit 2 ;; esac
   rm -f build-packages/"$name"_*.deb
   dir=build-pkg-$flavor
-  # Linked as Debian links its programs (read-only relocations, resolved at start); linking is not cached,
-  # so this costs no cache hits.
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr "${launcher[@]}" \
+  # Built by scripts/build.sh with its flags (RelWithDebInfo: -O2 -g, as Debian builds; CPack strips the
+  # programs) and its compiler cache, so after a build or test run the two flavors mostly come from the
+  # cache. Linked as Debian links its programs (read-only relocations, resolved at start); linking is not
+  # cached, so this costs no cache hits.
+  BUILD_DIR=$dir BUILD_TYPE=RelWithDebInfo ./scripts/build.sh -DCMAKE_INSTALL_PREFIX=/usr \
     -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro -Wl,-z,now" \
     -DNORVANE_BUILD_TESTS=OFF -DNORVANE_BUILD_BENCH=OFF -DNORVANE_PACKAGE_FLAVOR="$flavor"
-  cmake --build "$dir"
   # Packages left from an earlier run would be copied along with the new one.
   rm -f "$dir"/*.deb
   (cd "$dir" && cpack -G DEB)
