@@ -174,6 +174,22 @@ int startConnect(const Target& t, bool stalling = false) {
         ::setsockopt(fd, IPPROTO_TCP, TCP_WINDOW_CLAMP, &window, sizeof window);
         ::setsockopt(fd, IPPROTO_TCP, TCP_MAXSEG, &lanSegment, sizeof lanSegment);
     }
+    // The servers keep at most a few connections per peer address; phones
+    // each have their own, so the load comes from many loopback addresses
+    // (127.2.0.1 to 127.2.3.255 in turn), as from many phones.
+    if (t.addr.ss_family == AF_INET &&
+        (ntohl(reinterpret_cast<const sockaddr_in*>(&t.addr)->sin_addr.s_addr) >> 24) == 127) {
+        static unsigned next = 0;
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl((127u << 24) | (2u << 16) | (next++ % 1023 + 1));
+        int one = 1;  // the port is picked at connect, from the whole range for this address and the server's
+        ::setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &one, sizeof one);
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&from), sizeof from) != 0) {
+            ::close(fd);
+            return -1;
+        }
+    }
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&t.addr), t.len) < 0 && errno != EINPROGRESS) {
         ::close(fd);
         return -1;

@@ -18,8 +18,8 @@ PACKAGES=(
   dpkg-dev lintian appstream man-db libxml2-utils
   # fonts for emoji in log lines, Devanagari (Hindi) and Chinese
   fonts-noto-color-emoji fonts-lohit-deva fonts-wqy-microhei
-  # tests, benchmarks and fuzzing
-  googletest libgtest-dev libgmock-dev clang libclang-rt-dev procps util-linux
+  # tests, benchmarks and fuzzing; a real browser for what a web page can send to the port
+  googletest libgtest-dev libgmock-dev clang libclang-rt-dev procps util-linux chromium
   # the systemd test: a container that boots systemd, from a root that debootstrap makes
   # (apps/desktop/tests/systemd_root.sh keeps it in /var/cache/norvane-tests)
   systemd-container debootstrap

@@ -8,6 +8,8 @@
 #include <exception>
 #include <string>
 
+#include <sys/resource.h>
+
 #include <asio/experimental/as_tuple.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
@@ -47,6 +49,15 @@ std::string describe(std::exception_ptr failure) {
 }  // namespace
 
 int main() {
+    // Every connection costs a descriptor; the usual soft limit of 1,024 is
+    // far below what the system allows the service, and a flood of
+    // connections must not starve a phone's power command of one.
+    struct rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+
     nrvn::Logger logger;
     logger.openLogFile();
 

@@ -4,6 +4,7 @@
 #include <QStandardPaths>
 
 #include <QCoro/QCoroProcess>
+#include <QCoro/QCoroSignal>
 
 #include "core/log_text.h"
 #include "services/logger_service.h"
@@ -41,6 +42,25 @@ QCoro::Task<bool> CommandService::executeSleep() {
 
 QCoro::Task<bool> CommandService::callLoginManager(QString method, QString announcement, QString action,
                                                    QString refusal) {
+    if (!m_underWay.isEmpty()) {
+        if (m_underWay == method || m_waiting.contains(method)) {
+            // Said once per action and call, however often phones press meanwhile.
+            if (!m_busyReported.contains(method)) {
+                m_busyReported.append(method);
+                const QString message =
+                    QStringLiteral("⏳ %1 was already asked for: further requests start nothing until it has run")
+                        .arg(action.toUpper());
+                m_logger.log(message, kTag, LogLevel::warning);
+                emit actionReported(message);
+            }
+            co_return false;
+        }
+        m_waiting.append(method);
+        while (!m_underWay.isEmpty() || m_waiting.first() != method) co_await qCoro(this, &CommandService::callEnded);
+        m_waiting.removeFirst();
+    }
+    m_underWay = method;
+    m_busyReported.clear();
     m_logger.log(announcement, kTag, LogLevel::warning);
 
     // Resolving the program here, at call time, honours the PATH of the moment
@@ -70,6 +90,7 @@ QCoro::Task<bool> CommandService::callLoginManager(QString method, QString annou
         process->setStandardOutputFile(QProcess::nullDevice());
         connect(process, &QProcess::finished, this, [this, process, refusal](int code, QProcess::ExitStatus how) {
             process->deleteLater();
+            endCall();
             QString reason = QString::fromLocal8Bit(process->readAllStandardError()).trimmed();
             if (how == QProcess::NormalExit && code == 0) return;
             if (reason.isEmpty()) {
@@ -79,15 +100,23 @@ QCoro::Task<bool> CommandService::callLoginManager(QString method, QString annou
             const QString message =
                 QStringLiteral("⚠️ The system refused to %1: %2").arg(refusal, escapeControl(reason));
             m_logger.log(message, kTag, LogLevel::error);
-            emit actionRefused(message);
+            emit actionReported(message);
         });
         process->start();
         if (co_await qCoro(process).waitForStarted()) co_return true;
         error = process->errorString();
         process->deleteLater();
     }
-    m_logger.log(QStringLiteral("❌ Error executing %1: %2").arg(action, error), kTag, LogLevel::error);
+    endCall();
+    const QString message = QStringLiteral("❌ Error executing %1: %2").arg(action, escapeControl(error));
+    m_logger.log(message, kTag, LogLevel::error);
+    emit actionReported(message);
     co_return false;
+}
+
+void CommandService::endCall() {
+    m_underWay.clear();
+    emit callEnded();
 }
 
 }  // namespace nrvn

@@ -30,6 +30,14 @@ struct Outcome {
 // One chunk as the socket delivered it: each byte is one character, white
 // space at both ends is trimmed, and an empty message does nothing. Text the
 // peer supplied appears in the log with its control characters escaped.
+// A chunk of another protocol (see isForeignProtocol) is not answered: it
+// closes the connection, with one log line naming the peer.
 Outcome handleMessage(const QByteArray& chunk, const ConnectionFacts& facts);
+
+// Whether the (trimmed) message is plainly another protocol's: an HTTP request
+// line or a header line that browsers write ("Host:", "Origin:", "Upgrade:",
+// ...). No phone sends these; a web page the user opens can, with a body of
+// its own choosing in a later chunk.
+bool isForeignProtocol(const QString& message);
 
 }  // namespace nrvn::embedded

@@ -6,8 +6,12 @@
 #include <exception>
 #include <functional>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <QDir>
+#include <QHostAddress>
 
 #include "core/app_mode_service.h"
 #include "core/error/unawaited.h"
@@ -30,6 +34,21 @@ const char* const kClosedProperty = "nrvnSendingClosed";
 // keeps the memory one peer can make the application hold bounded.
 constexpr qint64 kReadBufferSize = 64 * 1024;
 constexpr qint64 kWriteBacklog = 64 * 1024;
+// A refusal for too many connections this long after the last one is logged again.
+constexpr std::chrono::milliseconds kRefusalEpisodeGap{10000};
+// Descriptors kept free of connections for the window, the log and a power command.
+constexpr int kDescriptorReserve = 64;
+
+// As many connections as the open-file limit leaves room for, besides what
+// the application holds open already and a reserve.
+int connectionLimitForProcess() {
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0) return 1024 - 2 * kDescriptorReserve;
+    const rlim_t soft = files.rlim_cur == RLIM_INFINITY ? (1u << 20) : files.rlim_cur;
+    const qsizetype inUse = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size();
+    const qint64 room = static_cast<qint64>(soft) - inUse;
+    return static_cast<int>(room > 2 * kDescriptorReserve ? room - kDescriptorReserve : std::max<qint64>(room / 2, 1));
+}
 
 }  // namespace
 
@@ -43,8 +62,8 @@ TcpServerService::TcpServerService(LoggerService& logger, CommandService& comman
     connect(&m_process, &ServerProcessService::logEntriesAdded, this, [this](const LogEntries& entries) {
         if (standalone() && !m_closed) emit logEntriesAdded(entries);
     });
-    // The command service has logged the refusal already; the window hears of it here.
-    connect(&m_commands, &CommandService::actionRefused, this, [this](const QString& message) {
+    // The command service has logged it already; the window hears of it here.
+    connect(&m_commands, &CommandService::actionReported, this, [this](const QString& message) {
         if (!standalone() && !m_closed) emit logEntriesAdded({LogEntry::now(message)});
     });
     m_beatBatch = new QTimer(this);
@@ -152,6 +171,7 @@ QCoro::Task<bool> TcpServerService::startEmbedded() {
         acceptPending();
     });
     m_acceptDelay = std::chrono::milliseconds{0};
+    m_connectionLimit = m_options.connectionLimit > 0 ? m_options.connectionLimit : connectionLimitForProcess();
     _setStatus(ServerStatus::running);
     _addLog(QStringLiteral("=== Norvane Server ==="));
     _addLog(QStringLiteral("Listening on port %1").arg(m_port));
@@ -163,17 +183,24 @@ QCoro::Task<bool> TcpServerService::startEmbedded() {
 void TcpServerService::acceptPending() {
     bool accepted = false;
     for (;;) {
-        const int fd = ::accept4(static_cast<int>(m_listener->socketDescriptor()), nullptr, nullptr,
-                                 SOCK_NONBLOCK | SOCK_CLOEXEC);
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        const int fd = ::accept4(static_cast<int>(m_listener->socketDescriptor()),
+                                 reinterpret_cast<sockaddr*>(&address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd >= 0) {
             accepted = true;
+            const QHostAddress peer(reinterpret_cast<const sockaddr*>(&address));
+            if (peer.isNull() || !admit(peer.toString())) {
+                ::close(fd);
+                continue;
+            }
             auto* connection = new QTcpSocket(this);
             if (!connection->setSocketDescriptor(fd)) {
                 ::close(fd);
                 delete connection;
                 continue;
             }
-            _handleConnection(connection);
+            _handleConnection(connection, peer.toString());
             continue;
         }
         const int error = errno;
@@ -197,6 +224,53 @@ void TcpServerService::acceptPending() {
         m_acceptRetry->start(m_acceptDelay);
         return;
     }
+}
+
+bool TcpServerService::admit(const QString& ip) {
+    // One line per episode: an episode ends once nothing was refused for a while.
+    auto startsEpisode = [](QElapsedTimer& episode) {
+        const bool starts = !episode.isValid() || episode.elapsed() >= kRefusalEpisodeGap.count();
+        episode.start();
+        return starts;
+    };
+    if (m_openFrom.value(ip) >= m_options.perPeerLimit) {
+        if (startsEpisode(m_peerFullRefused)) {
+            _addLog(QStringLiteral("⚠️ Too many connections from %1: further ones are closed at once").arg(ip));
+        }
+        return false;
+    }
+    if (static_cast<int>(m_connections.size()) < m_connectionLimit) return true;
+    // Full: the connection that has waited longest without a word makes room;
+    // a phone sends its first message at once, a flood does not.
+    QTcpSocket* silent = nullptr;
+    qint64 longest = -1;
+    for (const auto& [connection, state] : m_connections) {
+        if (!state.subscribed && state.quiet.isValid() && state.quiet.elapsed() > longest &&
+            !connection->property(kClosedProperty).toBool()) {
+            silent = connection;
+            longest = state.quiet.elapsed();
+        }
+    }
+    if (startsEpisode(m_fullRefused)) {
+        _addLog((silent ? QStringLiteral("⚠️ Too many open connections (%1): the longest silent ones are closed to "
+                                         "make room")
+                        : QStringLiteral("⚠️ Too many open connections (%1): further ones are closed at once"))
+                    .arg(m_connectionLimit));
+    }
+    if (!silent) return false;
+    forget(silent);
+    silent->abort();
+    silent->deleteLater();
+    return true;
+}
+
+void TcpServerService::forget(QTcpSocket* connection) {
+    auto open = m_connections.find(connection);
+    if (open == m_connections.end()) return;
+    if (auto count = m_openFrom.find(open->second.ip); count != m_openFrom.end() && --count.value() <= 0) {
+        m_openFrom.erase(count);
+    }
+    m_connections.erase(open);
 }
 
 void TcpServerService::_attemptRestart() {
@@ -238,6 +312,7 @@ QCoro::Task<> TcpServerService::stopEmbedded() {
     // connection closes, subscribed or not: nothing it sends from now on is
     // read, so nothing can start a power action after a stop.
     m_clients.clear();
+    m_openFrom.clear();
     const auto open = std::exchange(m_connections, {});
     for (const auto& [connection, state] : open) closeForStop(connection);
     delete m_acceptReady;
@@ -280,20 +355,15 @@ QCoro::Task<bool> TcpServerService::startStandalone() {
     }
 }
 
-void TcpServerService::_handleConnection(QTcpSocket* connection) {
-    const QHostAddress peer = connection->peerAddress();
-    if (peer.isNull()) {
-        connection->abort();
-        connection->deleteLater();
-        return;
-    }
+void TcpServerService::_handleConnection(QTcpSocket* connection, const QString& ip) {
     connection->setReadBufferSize(kReadBufferSize);
     if (m_options.sendBuffer > 0) {
         connection->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, m_options.sendBuffer);
     }
-    OpenConnection open{peer.toString(), {}, {}};
+    OpenConnection open{ip, {}, {}};
     open.quiet.start();
     m_connections.emplace(connection, std::move(open));
+    ++m_openFrom[ip];
     connect(connection, &QTcpSocket::readyRead, this, [this, connection] { onReadable(connection); });
     connect(connection, &QTcpSocket::bytesWritten, this, [this, connection] { onWritten(connection); });
     connect(connection, &QTcpSocket::errorOccurred, this, [this, connection] { _removeClient(connection); });
@@ -302,7 +372,9 @@ void TcpServerService::_handleConnection(QTcpSocket* connection) {
 
 void TcpServerService::onReadable(QTcpSocket* connection) {
     auto open = m_connections.find(connection);
-    if (open == m_connections.end()) return;
+    // A connection that a reply has ended is not read any more: what a peer
+    // sends after it (the body of a web page's request) is never a message.
+    if (open == m_connections.end() || connection->property(kClosedProperty).toBool()) return;
     // A peer that leaves its replies unread is not read either, until they drain.
     if (connection->bytesToWrite() > kWriteBacklog) return;
     const QString ip = open->second.ip;
@@ -346,7 +418,7 @@ void TcpServerService::onWritten(QTcpSocket* connection) {
 
 void TcpServerService::onEnded(QTcpSocket* connection) {
     _removeClient(connection);
-    m_connections.erase(connection);
+    forget(connection);
     connection->deleteLater();
 }
 
@@ -428,17 +500,10 @@ void TcpServerService::_safeClose(QTcpSocket* connection) {
     if (connection->property(kClosedProperty).toBool()) return;
     connection->setProperty(kClosedProperty, true);
     if (connection->state() != QAbstractSocket::ConnectedState) return;
-    // Only the sending side closes, once what was written has gone out; the
-    // connection ends when the peer closes its side too.
-    auto shutDownSending = [connection] { ::shutdown(static_cast<int>(connection->socketDescriptor()), SHUT_WR); };
-    connection->flush();
-    if (connection->bytesToWrite() == 0) {
-        shutDownSending();
-        return;
-    }
-    connect(connection, &QTcpSocket::bytesWritten, connection, [connection, shutDownSending] {
-        if (connection->bytesToWrite() == 0) shutDownSending();
-    });
+    // Closed for good once what was written has gone out: nothing the peer
+    // sends afterwards is read, so a request split over several writes can
+    // never have a later part taken as a message of its own.
+    connection->disconnectFromHost();
 }
 
 void TcpServerService::guardHeartbeat(const std::function<void()>& step) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -48,6 +49,11 @@ struct EmbeddedServerOptions {
     // thousands of subscribers the pass is split, so that timers and input
     // wait for one batch at most and not for the whole pass.
     std::size_t heartbeatBatch = 1000;
+    // Open connections from one address, and in all (0: as many as the
+    // process's open-file limit allows, less what the window and a power
+    // command need).
+    int perPeerLimit = 32;
+    int connectionLimit = 0;
 };
 
 // The one server facade of the application. In embedded mode it is itself a
@@ -108,7 +114,11 @@ private:
     QCoro::Task<bool> startStandalone();
 
     void acceptPending();
-    void _handleConnection(QTcpSocket* connection);
+    // Whether a connection from `ip` may be opened; at the limit of all
+    // connections the one that has been silent longest makes room.
+    bool admit(const QString& ip);
+    void forget(QTcpSocket* connection);
+    void _handleConnection(QTcpSocket* connection, const QString& ip);
     void onReadable(QTcpSocket* connection);
     void onWritten(QTcpSocket* connection);
     void onEnded(QTcpSocket* connection);
@@ -140,6 +150,12 @@ private:
     int m_port = 8081;
     std::vector<ConnectedClient> m_clients;  // in the order the phones subscribed
     std::unordered_map<QTcpSocket*, OpenConnection> m_connections;
+    QHash<QString, int> m_openFrom;  // open connections per peer address
+    int m_connectionLimit = 0;
+    // Since the last refusal for too many connections from one address, and
+    // in all: a refusal after a quiet spell is logged, the ones after it not.
+    QElapsedTimer m_peerFullRefused;
+    QElapsedTimer m_fullRefused;
     EmbeddedServerOptions m_options;
     QTimer* m_heartbeat = nullptr;
     // The heartbeat pass under way: the subscribers as they were when it

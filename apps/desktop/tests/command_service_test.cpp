@@ -79,17 +79,42 @@ private slots:
         QCOMPARE(rec.lines[0].level, LogLevel::warning);
     }
 
-    void twoShutdownsInARowStartTwoProcesses() {
+    void callsRunOneAtATimeAndARepeatedRequestStartsNothing() {
+        // This dbus-send records its call, notes when another one runs beside
+        // it, and runs until the test lets it end.
+        QFile fake(binDir() + "/dbus-send");
+        QVERIFY(fake.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        fake.write(QStringLiteral("#!/bin/sh\nmkdir '%1/running' || touch '%1/overlap'\n"
+                                  "printf '%s\\n' \"$@\" > '%1/calls/'$$.tmp && mv '%1/calls/'$$.tmp '%1/calls/'$$\n"
+                                  "while [ ! -e '%1/release' ]; do sleep 0.02; done\nrmdir '%1/running'\n")
+                       .arg(m_root->path())
+                       .toUtf8());
+        fake.close();
         LoggerService logger;
         testing::LogRecorder rec(logger);
         CommandService service(logger);
+        QSignalSpy reported(&service, &CommandService::actionReported);
 
         QVERIFY(QCoro::waitFor(service.executeShutdown()));
-        QVERIFY(QCoro::waitFor(service.executeShutdown()));
+        // The same action again starts nothing, and is said once.
+        QVERIFY(!QCoro::waitFor(service.executeShutdown()));
+        QVERIFY(!QCoro::waitFor(service.executeShutdown()));
+        // Another action waits for its turn; asked for twice, it runs once.
+        auto sleep = service.executeSleep();
+        QVERIFY(!QCoro::waitFor(service.executeSleep()));
+        QTRY_COMPARE(calls().size(), 1);
+        const QStringList busy = {"⏳ SHUTDOWN was already asked for: further requests start nothing until it has run",
+                                  "⏳ SLEEP was already asked for: further requests start nothing until it has run"};
+        QCOMPARE(rec.messages(), QStringList({"⏻ Executing SHUTDOWN", busy[0], busy[1]}));
+        QCOMPARE(reported.size(), 2);
 
+        QVERIFY(QFile(m_root->path() + "/release").open(QIODevice::WriteOnly));
+        QVERIFY(QCoro::waitFor(std::move(sleep)));
         QTRY_COMPARE(calls().size(), 2);
-        QCOMPARE(calls(), QList<QStringList>(2, loginManagerCall("PowerOff")));
-        QCOMPARE(rec.messages(), QStringList(2, "⏻ Executing SHUTDOWN"));
+        QTRY_VERIFY(!service.underWay());
+        QCOMPARE(calls(), QList<QStringList>({loginManagerCall("PowerOff"), loginManagerCall("Suspend")}));
+        QCOMPARE(rec.messages().last(), "😴 Executing SLEEP");
+        QVERIFY2(!QFile::exists(m_root->path() + "/overlap"), "two calls ran at once");
     }
 
     void missingDbusSendFailsWithTheReason() {
@@ -99,9 +124,13 @@ private slots:
         testing::LogRecorder rec(logger);
         CommandService service(logger);
 
+        QSignalSpy reported(&service, &CommandService::actionReported);
+
         QVERIFY(!QCoro::waitFor(service.executeSleep()));
 
         QCOMPARE(rec.lines.size(), 2);
+        QCOMPARE(reported.size(), 1);
+        QCOMPARE(reported.first().first().toString(), rec.lines[1].message);
         QCOMPARE(rec.lines[0].message, "😴 Executing SLEEP");
         QVERIFY2(rec.lines[1].message.startsWith("❌ Error executing sleep: "), qPrintable(rec.lines[1].message));
         QVERIFY(rec.lines[1].message.contains("dbus-send"));
@@ -128,7 +157,7 @@ private slots:
         LoggerService logger;
         testing::LogRecorder rec(logger);
         CommandService service(logger);
-        QSignalSpy refused(&service, &CommandService::actionRefused);
+        QSignalSpy refused(&service, &CommandService::actionReported);
 
         QVERIFY2(QCoro::waitFor(service.executeShutdown()), "started is all the result says");
 

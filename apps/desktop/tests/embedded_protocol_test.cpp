@@ -71,6 +71,22 @@ private slots:
             {.reply = "error:unknown_command", .log = "[?] Unknown command \"a\\tb\\x00c\" from 192.168.1.20",
              .close = true});
         row("onlyWhiteSpace", " \r\n\t", true, {});
+        // A web page's request: never answered, the connection ends at its headers
+        // (the body, with a power word in it, may follow in a chunk of its own).
+        row("webPageHeaders",
+            "POST / HTTP/1.1\r\nHost: 127.0.0.1:8081\r\nOrigin: http://127.0.0.1:8000\r\n"
+            "Content-Type: text/plain;charset=UTF-8\r\nContent-Length: 2008\r\n\r\n",
+            false, {.log = "🚫 Closed a connection from 192.168.1.20 that is not a phone: \"POST / HTTP/1.1\"", .close = true});
+        row("webPageHeadersAndBody", "POST /x HTTP/1.1\r\nHost: a\r\n\r\nShutdown", false,
+            {.log = "🚫 Closed a connection from 192.168.1.20 that is not a phone: \"POST /x HTTP/1.1\"", .close = true});
+        row("webSocketOnASubscribedConnection", "GET /\x1b[2J HTTP/1.1\r\nUpgrade: websocket", true,
+            {.log = "🚫 Closed a connection from 192.168.1.20 that is not a phone: \"GET /\\x1B[2J HTTP/1.1\"",
+             .close = true});
+        row("aHeaderLineAlone", "x\nsec-fetch-mode: no-cors", false,
+            {.log = "🚫 Closed a connection from 192.168.1.20 that is not a phone: \"x\"", .close = true});
+        row("aWordAndASlashIsNoRequest", "Shutdown /now", false,
+            {.reply = "error:unknown_command", .log = "[?] Unknown command \"Shutdown /now\" from 192.168.1.20",
+             .close = true});
     }
     void decides() {
         QFETCH(QByteArray, chunk);

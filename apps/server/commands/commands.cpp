@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
@@ -16,7 +15,15 @@ extern char** environ;
 
 namespace nrvn::commands {
 
-std::optional<Child> run(const std::string& program, const std::vector<std::string>& args) {
+namespace {
+
+std::string execError(const std::string& program, int error) {
+    return "exec: \"" + program + "\": " + std::strerror(error);
+}
+
+}  // namespace
+
+Started run(const std::string& program, const std::vector<std::string>& args) {
     std::vector<char*> argv;
     argv.reserve(args.size() + 2);
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -25,11 +32,7 @@ std::optional<Child> run(const std::string& program, const std::vector<std::stri
 
     // Standard error is kept: it is what the program says when it refuses.
     int errorPipe[2];
-    if (::pipe2(errorPipe, O_CLOEXEC) != 0) {
-        std::printf("❌ Command failed: exec: \"%s\": %s\n", program.c_str(), std::strerror(errno));
-        std::fflush(stdout);
-        return std::nullopt;
-    }
+    if (::pipe2(errorPipe, O_CLOEXEC) != 0) return {.error = execError(program, errno)};
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
@@ -59,11 +62,9 @@ std::optional<Child> run(const std::string& program, const std::vector<std::stri
     ::close(errorPipe[1]);
     if (rc != 0) {
         ::close(errorPipe[0]);
-        std::printf("❌ Command failed: exec: \"%s\": %s\n", program.c_str(), std::strerror(rc));
-        std::fflush(stdout);
-        return std::nullopt;
+        return {.error = execError(program, rc)};
     }
-    return Child{pid, errorPipe[0]};
+    return {.child = Child{pid, errorPipe[0]}};
 }
 
 std::string failureReason(int status, std::string_view errorText) {
@@ -76,8 +77,8 @@ std::string failureReason(int status, std::string_view errorText) {
     return "exit status " + std::to_string(WEXITSTATUS(status));
 }
 
-std::optional<Child> powerOff() { return run("shutdown", {"-h", "now"}); }
-std::optional<Child> reboot() { return run("shutdown", {"-r", "now"}); }
-std::optional<Child> suspend() { return run("systemctl", {"suspend"}); }
+Started powerOff() { return run("shutdown", {"-h", "now"}); }
+Started reboot() { return run("shutdown", {"-r", "now"}); }
+Started suspend() { return run("systemctl", {"suspend"}); }
 
 }  // namespace nrvn::commands

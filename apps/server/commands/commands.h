@@ -16,19 +16,24 @@ struct Child {
     int errorOutput;
 };
 
+// A program started by run, or why it could not be started
+// ("exec: \"shutdown\": No such file or directory").
+struct Started {
+    std::optional<Child> child{};
+    std::string error{};
+};
+
 // Starts `program` (looked up on PATH) with `args`, standard input and output
-// on the null device, and returns at once without waiting. A program that
-// cannot be started is reported as "❌ Command failed: ..." on standard output
-// and gives nothing.
-std::optional<Child> run(const std::string& program, const std::vector<std::string>& args);
+// on the null device, and returns at once without waiting.
+Started run(const std::string& program, const std::vector<std::string>& args);
 
 // Why a program that ended with `status` (as waitpid gives it) failed, or
 // empty when it succeeded: what it wrote on standard error, else its exit
 // status or the signal that ended it. Kept to one line.
 std::string failureReason(int status, std::string_view errorText);
 
-std::optional<Child> powerOff();
-std::optional<Child> reboot();
-std::optional<Child> suspend();
+Started powerOff();
+Started reboot();
+Started suspend();
 
 }  // namespace nrvn::commands

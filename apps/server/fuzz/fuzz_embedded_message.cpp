@@ -59,10 +59,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CHECK((o == Outcome{}));
         return 0;
     }
-    // Every message is answered.
-    CHECK(!o.reply.isEmpty());
     // One event, one line: nothing the peer sent may break the log entry.
     for (QChar c : o.log) CHECK(!isControl(c));
+    // Another protocol's bytes (a web page's request) are never answered or
+    // carried out: the connection closes, and the log names the peer.
+    if (isForeignProtocol(message)) {
+        CHECK(o.reply.isEmpty() && o.close && !o.subscribe && o.action == PowerAction::none);
+        CHECK(o.log.contains(ip));
+        return 0;
+    }
+    // Every other message is answered.
+    CHECK(!o.reply.isEmpty());
     CHECK(o.log.isEmpty() || o.log.contains(ip));
     CHECK(!(o.subscribe && o.close));
 

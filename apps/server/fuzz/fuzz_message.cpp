@@ -180,8 +180,23 @@ void checkLogLines(const Outcome& o, std::string_view peer) {
     CHECK(!hasControlByte(o.log));
 }
 
+// Another protocol's bytes (a web page's request) are never answered or
+// carried out: the connection closes, and the log names the peer.
+bool checkForeign(const Outcome& o, std::string_view message, std::string_view peer) {
+    if (!proto::isForeignProtocol(message)) return false;
+    CHECK(o == proto::foreignProtocol(message, peer));
+    CHECK(o.reply.empty());
+    CHECK(o.action == PowerAction::None);
+    CHECK(o.next == Next::Close);
+    CHECK(contains(o.logBefore, peer));
+    CHECK(!hasControlByte(o.logBefore));
+    CHECK(!message.starts_with(proto::kPrefix) || count(message, '\n') > 0);
+    return true;
+}
+
 void checkFirst(std::string_view message, std::string_view peer, bool loopback) {
     Outcome o = proto::firstMessage(message, peer);
+    if (checkForeign(o, message, peer)) return;
     CHECK(isReplyConstant(o.reply));
     CHECK(!o.reply.empty());
     CHECK(o.next != Next::Stay);
@@ -220,6 +235,7 @@ void checkFirst(std::string_view message, std::string_view peer, bool loopback) 
 
 void checkSubscribed(std::string_view message, std::string_view peer) {
     Outcome o = proto::subscribedMessage(message, peer);
+    if (checkForeign(o, message, peer)) return;
     CHECK(o.next == Next::Stay);
     CHECK(o.version.empty());
     checkLogLines(o, peer);

@@ -67,9 +67,17 @@ void Logger::openLogFile() {
     if (dir.empty()) return;
     std::string path = dir + "/" + kLogName;
     UserFiles files = UserFiles::fromEnvironment();
+    // PROGRAMDATA's directory is made with its parents; a home that does not
+    // exist is never made (by the service it would be made as root): then
+    // there is no log file.
+    bool create = true;
+    if (envOrEmpty("PROGRAMDATA").empty()) {
+        struct stat home{};
+        create = ::stat(envOrEmpty("HOME").c_str(), &home) == 0 && S_ISDIR(home.st_mode);
+    }
     // The directory stays open, so that a rotation happens where the file was
     // opened, whatever is put at the path meanwhile.
-    const int dirFd = files.openDir(dir, /*create=*/true);
+    const int dirFd = files.openDir(dir, create);
     const int fd = dirFd < 0 ? -1 : openForAppend(files, dirFd);
     if (fd < 0) {
         const int error = errno;

@@ -13,6 +13,7 @@
 #include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
 
+#include "server/connection_limits.h"
 #include "server/protocol.h"
 
 namespace nrvn {
@@ -50,6 +51,12 @@ public:
     void close();
     bool isOpen() const { return socket_.is_open(); }
 
+    // The connection's place in the server's limits, held until it is
+    // destroyed or the place is given back early (a connection closed to
+    // make room for another).
+    void holdSlot(ConnectionLimits::Slot slot) { slot_ = std::move(slot); }
+    void releaseSlot() { slot_.release(); }
+
 private:
     struct Waiter;
     struct Pending {
@@ -73,6 +80,7 @@ private:
     std::chrono::system_clock::time_point lastActive_{};
     std::function<void()> heartbeatFailure_;
     std::array<char, protocol::kReadUnit> readBuffer_;
+    ConnectionLimits::Slot slot_;
 };
 
 // Peer address text: dotted IPv4 (also for IPv4-mapped IPv6 peers) or IPv6.

@@ -1,5 +1,7 @@
 #include "server/protocol.h"
 
+#include <algorithm>
+
 #include "logging/log_text.h"
 
 namespace nrvn::protocol {
@@ -48,7 +50,72 @@ std::string withPeer(std::string_view head, std::string_view peer, std::string_v
     return line;
 }
 
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+// "GET /path HTTP/1.1", "POST / HTTP/1.1", "OPTIONS * HTTP/1.1", and the
+// start of one ("POST /" and what follows may come in a later read).
+bool isRequestLine(std::string_view line) {
+    std::size_t method = 0;
+    while (method < line.size() && line[method] >= 'A' && line[method] <= 'Z') ++method;
+    if (method < 3 || method > 12 || method >= line.size() || line[method] != ' ') return false;
+    const std::string_view target = line.substr(method + 1);
+    return target.starts_with('/') || target.starts_with('*') || target.starts_with("http://") ||
+           target.starts_with("https://") || target.find(" HTTP/") != std::string_view::npos;
+}
+
+bool isHeaderLine(std::string_view line) {
+    static constexpr std::string_view kHeaders[] = {
+        "host", "origin", "upgrade", "user-agent", "accept", "accept-encoding", "accept-language", "referer",
+        "content-type", "content-length", "connection", "cookie", "transfer-encoding", "cache-control", "pragma",
+    };
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0) return false;
+    const std::string_view name = line.substr(0, colon);
+    if (name.size() > 4 && equalsIgnoringCase(name.substr(0, 4), "sec-")) return true;  // Sec-Fetch-*, Sec-WebSocket-*
+    for (std::string_view header : kHeaders) {
+        if (equalsIgnoringCase(name, header)) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+bool isForeignProtocol(std::string_view message) {
+    bool first = true;
+    while (!message.empty()) {
+        const std::size_t end = std::min(message.find('\n'), message.size());
+        std::string_view line = message.substr(0, end);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        if ((first && isRequestLine(line)) || isHeaderLine(line)) return true;
+        first = false;
+        message.remove_prefix(std::min(end + 1, message.size()));
+    }
+    return false;
+}
+
+Outcome foreignProtocol(std::string_view message, std::string_view peer) {
+    // The first line is enough to tell what it was; a page chooses all of it.
+    constexpr std::size_t kShown = 80;
+    std::string_view line = message.substr(0, std::min(message.find_first_of("\r\n"), message.size()));
+    if (line.size() > kShown) {
+        std::size_t cut = kShown;
+        while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+        line = line.substr(0, cut);
+    }
+    std::string log = "🚫 Closed a connection from ";
+    log += peer;
+    log += " that is not a phone: \"";
+    log += escapeControl(line);
+    log += '"';
+    return {.logBefore = std::move(log), .next = Next::Close};
+}
 
 std::string_view trimSpace(std::string_view text) {
     std::size_t begin = 0;
@@ -88,9 +155,20 @@ std::vector<std::string_view> splitFields(std::string_view message) {
     }
 }
 
+std::string_view actionName(PowerAction action) {
+    switch (action) {
+        case PowerAction::PowerOff: return "SHUTDOWN";
+        case PowerAction::Reboot: return "RESTART";
+        case PowerAction::Suspend: return "SLEEP";
+        case PowerAction::None: break;
+    }
+    return "";
+}
+
 bool isLoopbackPeer(std::string_view peer) { return peer == "127.0.0.1" || peer == "::1"; }
 
 Outcome firstMessage(std::string_view message, std::string_view peer) {
+    if (isForeignProtocol(message)) return foreignProtocol(message, peer);
     if (message.size() >= kPrefix.size() && message.starts_with(kPrefix)) {
         return newProtocol(message, peer);
     }
@@ -162,6 +240,7 @@ Outcome processCommand(std::string_view command, std::string_view peer) {
 }
 
 Outcome subscribedMessage(std::string_view message, std::string_view peer) {
+    if (isForeignProtocol(message)) return foreignProtocol(message, peer);
     if (message.size() >= kPrefix.size() && message.starts_with(kPrefix)) {
         auto fields = splitFields(message);
         if (fields.size() > 2) return processCommand(fields[2], peer);

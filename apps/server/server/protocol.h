@@ -27,6 +27,9 @@ inline constexpr std::size_t kReadUnit = 1024;
 
 enum class PowerAction { None, PowerOff, Reboot, Suspend };
 
+// "SHUTDOWN", "RESTART", "SLEEP", as the request lines name them.
+std::string_view actionName(PowerAction action);
+
 // What the connection does once the reply is out.
 enum class Next {
     Close,       // close the connection
@@ -56,8 +59,19 @@ std::vector<std::string_view> splitFields(std::string_view message);
 
 bool isLoopbackPeer(std::string_view peer);
 
+// Whether the message is plainly another protocol's: an HTTP request line or a
+// header line that browsers write ("Host:", "Origin:", "Upgrade:", ...). No
+// phone sends these; a web page the user opens can, with a body of its own
+// choosing in a later read.
+bool isForeignProtocol(std::string_view message);
+
+// What is done about such a message: no reply, one log line naming the peer,
+// and the connection closed, so nothing that follows on it is read.
+Outcome foreignProtocol(std::string_view message, std::string_view peer);
+
 // The first message of a connection (already trimmed, not empty). Text the
 // peer supplied appears in log lines with its control characters escaped.
+// A message of another protocol closes the connection (foreignProtocol).
 Outcome firstMessage(std::string_view message, std::string_view peer);
 
 // A new-protocol first message.
@@ -71,7 +85,8 @@ Outcome processCommand(std::string_view command, std::string_view peer);
 
 // A later message of a subscribed connection (already trimmed): only
 // well-formed new-protocol messages are handled, everything else is dropped
-// (an Outcome with no reply, no log and Next::Stay).
+// (an Outcome with no reply, no log and Next::Stay), but a message of another
+// protocol closes the connection.
 Outcome subscribedMessage(std::string_view message, std::string_view peer);
 
 }  // namespace nrvn::protocol

@@ -1,8 +1,11 @@
 #include "server/server.h"
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <asio/experimental/as_tuple.hpp>
@@ -82,6 +85,17 @@ std::optional<ServerError> Server::openListener() {
 
 asio::awaitable<std::optional<ServerError>> Server::Start() {
     if (auto error = openListener()) co_return error;
+    std::size_t total = options_.connectionLimit;
+    if (total == 0) {
+        struct rlimit files{};
+        ::getrlimit(RLIMIT_NOFILE, &files);
+        std::error_code ec;
+        const auto inUse = std::distance(std::filesystem::directory_iterator("/proc/self/fd", ec),
+                                         std::filesystem::directory_iterator());
+        total = ConnectionLimits::totalFor(files.rlim_cur == RLIM_INFINITY ? 1u << 20 : files.rlim_cur,
+                                           static_cast<std::size_t>(inUse));
+    }
+    limits_ = std::make_shared<ConnectionLimits>(options_.perPeerLimit, total);
 
     logger.Log("=== Norvane Server ===");
     logger.Log("Listening on port %d", Port);
@@ -115,9 +129,47 @@ asio::awaitable<std::optional<ServerError>> Server::Start() {
             std::error_code ignored;
             socket.set_option(tcp::socket::send_buffer_size(options_.sendBuffer), ignored);
         }
-        auto conn = std::make_shared<Connection>(std::move(socket), peerText(peer.address()));
+        std::string peerAddress = peerText(peer.address());
+        ConnectionLimits::Slot slot;
+        if (!admit(socket, peerAddress, slot)) continue;
+        auto conn = std::make_shared<Connection>(std::move(socket), std::move(peerAddress));
+        conn->holdSlot(std::move(slot));
         asio::co_spawn(executor_, handleConnection(std::move(conn)), asio::detached);
     }
+}
+
+bool Server::admit(tcp::socket& socket, const std::string& peer, ConnectionLimits::Slot& slot) {
+    const auto now = std::chrono::steady_clock::now();
+    auto verdict = limits_->admit(peer, slot);
+    if (verdict == ConnectionLimits::Verdict::Full) {
+        const bool madeRoom = closeOldestSilent();
+        if (limits_->startsEpisode(verdict, now)) {
+            logger.Log(madeRoom ? "⚠️ Too many open connections (%d): the longest silent ones are closed to make room"
+                                : "⚠️ Too many open connections (%d): further ones are closed at once",
+                       limits_->total());
+        }
+        if (madeRoom) verdict = limits_->admit(peer, slot);
+    }
+    if (verdict == ConnectionLimits::Verdict::Admitted) return true;
+    std::error_code ignored;
+    socket.close(ignored);
+    if (verdict == ConnectionLimits::Verdict::PeerFull && limits_->startsEpisode(verdict, now)) {
+        logger.Log("⚠️ Too many connections from %s: further ones are closed at once", peer);
+    }
+    return false;
+}
+
+bool Server::closeOldestSilent() {
+    while (!silent_.empty()) {
+        auto oldest = silent_.begin()->second.lock();
+        silent_.erase(silent_.begin());
+        if (!oldest) continue;
+        // Its task ends on the failed read; the place is free at once.
+        oldest->close();
+        oldest->releaseSlot();
+        return true;
+    }
+    return false;
 }
 
 void Server::Stop() {
@@ -129,6 +181,8 @@ void Server::Stop() {
 }
 
 asio::awaitable<void> Server::handleConnection(std::shared_ptr<Connection> conn) {
+    const std::uint64_t id = nextConnection_++;
+    silent_.emplace(id, conn);
     asio::steady_timer deadline(executor_, options_.firstMessageDeadline);
     deadline.async_wait([conn](std::error_code ec) {
         if (!ec) {
@@ -139,6 +193,7 @@ asio::awaitable<void> Server::handleConnection(std::shared_ptr<Connection> conn)
     auto& buffer = conn->readBuffer();
     auto [ec, n] = co_await conn->socket().async_read_some(asio::buffer(buffer), asio::experimental::as_tuple(asio::use_awaitable));
     deadline.cancel();
+    silent_.erase(id);
     if (ec) {
         conn->close();
         co_return;
@@ -179,10 +234,37 @@ asio::awaitable<void> Server::carryOut(const std::shared_ptr<Connection>& conn, 
             break;
     }
     if (!outcome.log.empty()) logger.Log(outcome.log);
-    if (outcome.action != proto::PowerAction::None) {
-        asio::co_spawn(executor_, runPowerAction(outcome.action), asio::detached);
-    }
+    if (outcome.action != proto::PowerAction::None) startPowerAction(outcome.action);
     if (outcome.next == proto::Next::Close) conn->close();
+}
+
+void Server::startPowerAction(proto::PowerAction action) {
+    if (!powerUnderWay_) {
+        launchPowerAction(action);
+        return;
+    }
+    if (powerUnderWay_ == action || std::find(powerWaiting_.begin(), powerWaiting_.end(), action) != powerWaiting_.end()) {
+        // Said once per action and program run, however often phones press meanwhile.
+        if (!busyLogged_.contains(action)) {
+            busyLogged_.insert(action);
+            logger.Log("⏳ %s was already asked for: further requests start nothing until it has run",
+                       proto::actionName(action));
+        }
+        return;
+    }
+    powerWaiting_.push_back(action);
+}
+
+void Server::launchPowerAction(proto::PowerAction action) {
+    powerUnderWay_ = action;
+    busyLogged_.clear();
+    asio::co_spawn(executor_, runPowerAction(action), [this](std::exception_ptr) {
+        powerUnderWay_.reset();
+        if (powerWaiting_.empty()) return;
+        const auto next = powerWaiting_.front();
+        powerWaiting_.pop_front();
+        launchPowerAction(next);
+    });
 }
 
 asio::awaitable<void> Server::listenForCommands(std::shared_ptr<Connection> conn) {
@@ -192,8 +274,9 @@ asio::awaitable<void> Server::listenForCommands(std::shared_ptr<Connection> conn
             co_await conn->socket().async_read_some(asio::buffer(buffer), asio::experimental::as_tuple(asio::use_awaitable));
         if (ec) break;
         auto outcome = proto::subscribedMessage(proto::trimSpace(std::string_view(buffer.data(), n)), conn->peer());
-        if (outcome.reply.empty()) continue;  // dropped without a reply
+        if (outcome == proto::Outcome{.next = proto::Next::Stay}) continue;  // dropped without a reply
         co_await carryOut(conn, outcome);
+        if (outcome.next == proto::Next::Close) break;
     }
     dropDevice(clients, logger, conn);
 }
@@ -207,17 +290,21 @@ asio::awaitable<void> Server::safeWrite(const std::shared_ptr<Connection>& conn,
 
 asio::awaitable<void> Server::runPowerAction(proto::PowerAction action) {
     const char* what = nullptr;
-    std::optional<commands::Child> child;
+    commands::Started started;
     // Registered before the program starts, so that its end cannot slip by
     // unnoticed between starting it and waiting.
     asio::signal_set childEnded(executor_, SIGCHLD);
     switch (action) {
-        case proto::PowerAction::PowerOff: what = "power off"; child = commands::powerOff(); break;
-        case proto::PowerAction::Reboot: what = "restart"; child = commands::reboot(); break;
-        case proto::PowerAction::Suspend: what = "suspend"; child = commands::suspend(); break;
+        case proto::PowerAction::PowerOff: what = "power off"; started = commands::powerOff(); break;
+        case proto::PowerAction::Reboot: what = "restart"; started = commands::reboot(); break;
+        case proto::PowerAction::Suspend: what = "suspend"; started = commands::suspend(); break;
         case proto::PowerAction::None: co_return;
     }
-    if (!child) co_return;
+    if (!started.child) {
+        logger.Log("❌ Command failed: %v", started.error);
+        co_return;
+    }
+    auto& child = started.child;
 
     // Its standard error is read to the end first: a program blocked on a
     // full pipe would never end.

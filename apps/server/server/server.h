@@ -2,7 +2,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
 #include <memory>
+#include <set>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -13,6 +17,7 @@
 #include <asio/steady_timer.hpp>
 
 #include "server/client.h"
+#include "server/connection_limits.h"
 #include "server/heartbeat.h"
 #include "server/protocol.h"
 #include "server/server_config.h"
@@ -51,6 +56,10 @@ struct ServerOptions {
     std::chrono::milliseconds acceptRetryMax{1000};
     // SO_SNDBUF of accepted connections; 0 keeps the system's (growing) default.
     int sendBuffer = 0;
+    // Open connections from one address, and in all (0: as many as the
+    // process's open-file limit allows, less a reserve; see ConnectionLimits).
+    std::size_t perPeerLimit = ConnectionLimits::kPerPeer;
+    std::size_t connectionLimit = 0;
 };
 
 class Server {
@@ -82,7 +91,16 @@ private:
     asio::awaitable<void> handleConnection(std::shared_ptr<Connection> conn);
     asio::awaitable<void> listenForCommands(std::shared_ptr<Connection> conn);
     asio::awaitable<void> carryOut(const std::shared_ptr<Connection>& conn, const protocol::Outcome& outcome);
-    // Starts the action's program without holding up the caller, watches it
+    // Admits an accepted connection within the limits, or closes it at once.
+    bool admit(asio::ip::tcp::socket& socket, const std::string& peer, ConnectionLimits::Slot& slot);
+    // Closes the connection that has waited longest for its first message,
+    // to make room; false when there is none.
+    bool closeOldestSilent();
+    // Starts the action, or lets it wait for the one under way; the same
+    // action already under way or waiting is not started again.
+    void startPowerAction(protocol::PowerAction action);
+    void launchPowerAction(protocol::PowerAction action);
+    // Runs the action's program without holding up the caller, watches it
     // to its end and logs why it failed, if it did.
     asio::awaitable<void> runPowerAction(protocol::PowerAction action);
     asio::awaitable<void> safeWrite(const std::shared_ptr<Connection>& conn, std::string_view text);
@@ -97,6 +115,16 @@ private:
     asio::steady_timer acceptRetry_;
     asio::cancellation_signal heartbeatCancel_;
     std::atomic<int> boundPort_{0};
+    std::shared_ptr<ConnectionLimits> limits_;
+    // Connections still waiting for their first message, oldest first.
+    std::map<std::uint64_t, std::weak_ptr<Connection>> silent_;
+    std::uint64_t nextConnection_ = 0;
+    // One power program at a time: a phone pressing again, or a flood of
+    // requests, must not start one root process after another. A different
+    // action asked for meanwhile waits for its turn.
+    std::optional<protocol::PowerAction> powerUnderWay_;
+    std::deque<protocol::PowerAction> powerWaiting_;
+    std::set<protocol::PowerAction> busyLogged_;  // repeated requests said since the last program began
 };
 
 }  // namespace nrvn

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <limits>
 #include <string>
@@ -24,29 +25,45 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// "{home}/.norvane/server_config.json" in full, or none when it cannot be
-// opened or read (a directory included).
-std::optional<std::string> readConfigFile(const std::string& home) {
+struct ConfigFile {
+    std::optional<std::string> content{};  // none: missing or unreadable
+    bool tooLarge = false;
+};
+
+// "{home}/.norvane/server_config.json" in full; nothing when it cannot be
+// opened or read (a directory included) or is larger than any real
+// configuration, which is never read into memory.
+ConfigFile readConfigFile(const std::string& home) {
     const UserFiles files = UserFiles::forHome(home);
     const int dir = files.openDir(home + "/.norvane", /*create=*/false);
-    if (dir < 0) return std::nullopt;
+    if (dir < 0) return {};
     const int fd = files.openFile(dir, "server_config.json", O_RDONLY);
     ::close(dir);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) return {};
+    struct stat st{};
+    if (::fstat(fd, &st) == 0 && st.st_size > static_cast<off_t>(kMaxConfigBytes)) {
+        ::close(fd);
+        return {.tooLarge = true};
+    }
     std::string content;
     char chunk[4096];
     for (;;) {
+        // A file whose size said otherwise (one that grows while it is read).
+        if (content.size() > kMaxConfigBytes) {
+            ::close(fd);
+            return {.tooLarge = true};
+        }
         ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             ::close(fd);
-            return std::nullopt;
+            return {};
         }
         if (n == 0) break;
         content.append(chunk, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    return content;
+    return {.content = std::move(content)};
 }
 
 }  // namespace
@@ -90,9 +107,13 @@ std::optional<ServerConfig> parseServerConfig(std::string_view content) {
 int loadPort(Logger& logger) {
     const char* home = std::getenv("HOME");
     if (!home || !*home) return kDefaultPort;
-    auto content = readConfigFile(home);
-    if (!content) return kDefaultPort;
-    auto config = parseServerConfig(*content);
+    auto file = readConfigFile(home);
+    if (file.tooLarge) {
+        logger.Log("⚠️ Config file larger than %d KB, using default port %d", kMaxConfigBytes / 1024, kDefaultPort);
+        return kDefaultPort;
+    }
+    if (!file.content) return kDefaultPort;
+    auto config = parseServerConfig(*file.content);
     if (!config) {
         logger.Log("⚠️ Invalid config file, using default port %d", kDefaultPort);
         return kDefaultPort;

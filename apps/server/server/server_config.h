@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -8,6 +9,9 @@ namespace nrvn {
 class Logger;
 
 inline constexpr int kDefaultPort = 8081;
+// A configuration file larger than this is refused unread (the desktop
+// application writes a few bytes).
+inline constexpr std::size_t kMaxConfigBytes = 64 * 1024;
 
 // The record of "{home}/.norvane/server_config.json".
 struct ServerConfig {

@@ -94,6 +94,30 @@ TEST_F(LoggerTest, AppendsToAnExistingFile) {
     EXPECT_EQ(got[1].substr(20), "later");
 }
 
+TEST_F(LoggerTest, AMissingHomeIsNeverMadeButItsLogDirectoryIs) {
+    // A home that exists gets its .norvane directory.
+    ::setenv("HOME", (dir_ / "ana").c_str(), 1);
+    std::filesystem::create_directory(dir_ / "ana");
+    {
+        Logger logger(stdoutFile());
+        logger.openLogFile();
+        logger.Log("kept");
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "ana/.norvane/Norvane Server.log"));
+
+    // A home that does not: nothing is created, the lines go to standard output.
+    ::setenv("HOME", (dir_ / "gone/ben").c_str(), 1);
+    int out = stdoutFile();
+    {
+        Logger logger(out);
+        logger.openLogFile();
+        logger.Log("still printed");
+    }
+    ::close(out);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "gone"));
+    EXPECT_NE(test::readFile(dir_ / "stdout").find("still printed"), std::string::npos);
+}
+
 TEST_F(LoggerTest, LinesFromManyThreadsStayWhole) {
     ::setenv("HOME", dir_.path().c_str(), 1);
     {
@@ -178,13 +202,23 @@ TEST_F(LoggerTest, AFileEmptiedByOthersIsNotRotatedEarly) {
     EXPECT_TRUE(std::filesystem::exists(current + ".1"));
 }
 
-TEST(EscapeControl, WritesOutControlBytesAndKeepsEverythingElse) {
+TEST(EscapeControl, WritesOutWhatCouldBreakForgeOrReorderALine) {
     struct {
         std::string in, out;
     } cases[] = {
         {"a\nb\rc\td", "a\\nb\\rc\\td"},
         {std::string("\0\x01\x1b\x1f\x7f", 5), "\\x00\\x01\\x1B\\x1F\\x7F"},
-        {"back\\slash \"quoted\" \xC3\xA9\xE2\x80\xA8", "back\\slash \"quoted\" \xC3\xA9\xE2\x80\xA8"},
+        // C1 controls (U+0085 is a line break to some readers)
+        {"a\xC2\x80" "b\xC2\x85" "c\xC2\x9F", "a\\x80b\\x85c\\x9F"},
+        // line and paragraph separators, and every bidirectional control
+        {"x\xE2\x80\xA8y\xE2\x80\xA9", "x\\u2028y\\u2029"},
+        {"\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD\xE2\x80\xAE", "\\u202A\\u202B\\u202C\\u202D\\u202E"},
+        {"\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9", "\\u2066\\u2067\\u2068\\u2069"},
+        // their neighbours, other text and cut-off sequences stay as they are
+        {"\xC2\xA0\xC3\xA9\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA \xF0\x9F\x9A\x80",
+         "\xC2\xA0\xC3\xA9\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA \xF0\x9F\x9A\x80"},
+        {"back\\slash \"quoted\" \xE2\x80", "back\\slash \"quoted\" \xE2\x80"},
+        {"\xC2", "\xC2"},
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(escapeControl(c.in), c.out) << c.in;

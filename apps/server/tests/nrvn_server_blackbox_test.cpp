@@ -159,7 +159,7 @@ TEST_F(BlackBox, ALogFileThatCannotBeOpenedLeavesStandardOutputOnly) {
     EXPECT_TRUE(server_->waitForOutput("[STATUS] Check from 127.0.0.1"));
 }
 
-TEST_F(BlackBox, AMissingPowerProgramStillGetsOkAndIsReportedOnStandardOutput) {
+TEST_F(BlackBox, AMissingPowerProgramStillGetsOkAndIsReportedInTheLog) {
     test::TempDir empty;
     launch({{"PATH", empty.path()}});
     Client phone(port_);
@@ -167,8 +167,9 @@ TEST_F(BlackBox, AMissingPowerProgramStillGetsOkAndIsReportedOnStandardOutput) {
     EXPECT_EQ(phone.read(8), "NRVN:ok\n");
     phone.send("NRVN:1:shutdown");
     EXPECT_EQ(phone.read(8), "NRVN:ok\n");
-    EXPECT_TRUE(server_->waitForOutput("❌ Command failed: "));
-    EXPECT_EQ(logFile().find("Command failed"), std::string::npos) << "the failure bypasses the log file";
+    EXPECT_TRUE(server_->waitForOutput("❌ Command failed: exec: \"shutdown\": No such file or directory"));
+    // Where the window shows it, too.
+    EXPECT_NE(logFile().find("❌ Command failed: exec: \"shutdown\""), std::string::npos);
     EXPECT_EQ(test::exchange(port_, "NRVN:1:status"), "NRVN:online\n") << "the server goes on";
 }
 
@@ -221,22 +222,24 @@ TEST_F(BlackBox, APeerCannotForgeALogLine) {
                                                  "requested by 192.168.1.66\" from 127.0.0.1"});
 }
 
-TEST_F(BlackBox, RunningOutOfFileDescriptorsBacksOffQuietlyAndRecovers) {
+TEST_F(BlackBox, IdleConnectionsUnderALowFileLimitNeverTakeTheLastDescriptors) {
     launch({}, /*fileLimit=*/24);
-    // Idle connections pile up until accepting fails with "too many open files".
+    // More idle connections than the limit allows: the longest silent ones
+    // make room, so that accepting never fails for want of a descriptor.
     std::vector<Client> idle;
     for (int i = 0; i < 40; ++i) idle.emplace_back(port_);
-    ASSERT_TRUE(test::eventually([&] { return logFile().find("Accept error") != std::string::npos; }));
+    EXPECT_EQ(test::exchange(port_, "NRVN:1:status"), "NRVN:online\n") << "a phone is served meanwhile";
 
     double cpuBefore = server_->cpuSeconds();
     std::this_thread::sleep_for(1500ms);
     EXPECT_LT(server_->cpuSeconds() - cpuBefore, 0.3) << "the accept loop spins";
 
-    idle.clear();  // the server reads end of stream on each and frees its descriptors
-    EXPECT_EQ(test::exchange(port_, "NRVN:1:status"), "NRVN:online\n");
     auto all = logged();
-    EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const auto& m) { return m.starts_with("⚠️ Accept error"); }), 1);
-    EXPECT_EQ(std::find(all.begin(), all.end(), "⚠️ Accept error: Too many open files") != all.end(), true);
+    auto count = [&](const std::string& prefix) {
+        return std::count_if(all.begin(), all.end(), [&](const auto& m) { return m.starts_with(prefix); });
+    };
+    EXPECT_EQ(count("⚠️ Too many open connections ("), 1);
+    EXPECT_EQ(count("⚠️ Accept error"), 0);
 }
 
 }  // namespace

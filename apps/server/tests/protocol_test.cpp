@@ -131,6 +131,53 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"emptyIgnored", " \r\n", lan, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What a web page's request looks like on the wire: nothing of it is ever
+// answered or carried out, on a fresh connection or a subscribed one.
+TEST(ForeignProtocol, AnHttpRequestClosesTheConnectionWithOneEscapedLine) {
+    struct {
+        const char* name;
+        std::string message;
+        bool foreign;
+    } cases[] = {
+        {"fetch headers", "POST / HTTP/1.1\r\nHost: 127.0.0.1:8081\r\nOrigin: http://127.0.0.1:8000\r\n"
+                          "Content-Type: text/plain;charset=UTF-8\r\nContent-Length: 1507", true},
+        {"headers and body in one read", "POST /x HTTP/1.1\r\nHost: a\r\n\r\nShutdown", true},
+        {"websocket", "GET /chat HTTP/1.1\r\nHost: a\r\nUpgrade: websocket\r\nSec-WebSocket-Key: x", true},
+        {"request line cut short", "POST /", true},
+        {"preflight", "OPTIONS * HTTP/1.1", true},
+        {"proxy form", "GET http://127.0.0.1:8081/ HTTP/1.1", true},
+        {"a header line alone", "Origin: http://evil.example", true},
+        {"a header in another case", "nrvn\r\nuPgRaDe: h2c", true},
+        {"fetch metadata", "x\nSec-Fetch-Mode: no-cors", true},
+        // What phones send, and unknown words, stay what they were.
+        {"subscribe", "NRVN:2.2.0:subscribe", false},
+        {"status", "NRVN:1:status", false},
+        {"legacy word", "Shutdown", false},
+        {"legacy status", "checkServerStatus", false},
+        {"a word and a slash", "Shutdown /now", false},
+        {"lower-case method", "post / HTTP/1.1", false},
+        {"colon without a known header", "Hostname: x", false},
+        {"empty header name", ": x", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(isForeignProtocol(trimSpace(c.message)), c.foreign);
+        if (!c.foreign) continue;
+        for (const Outcome& got : {firstMessage(trimSpace(c.message), lan), subscribedMessage(trimSpace(c.message), lan)}) {
+            EXPECT_EQ(got.reply, "") << "never answered";
+            EXPECT_EQ(got.action, A::None);
+            EXPECT_EQ(got.next, N::Close);
+            EXPECT_TRUE(got.logBefore.starts_with("🚫 Closed a connection from 192.168.1.20 that is not a phone: \""))
+                << got.logBefore;
+            EXPECT_EQ(got.logBefore.find('\n'), std::string::npos);
+        }
+    }
+    // The first line only, cut short and escaped: a page chooses all of it.
+    EXPECT_EQ(firstMessage("GET /\x1b[2J" + std::string(200, 'a') + " HTTP/1.1\r\nHost: x", lan).logBefore,
+              "🚫 Closed a connection from 192.168.1.20 that is not a phone: \"GET /\\x1B[2J" + std::string(71, 'a') +
+                  "\"");
+}
+
 TEST(TrimSpace, RemovesAsciiAndUnicodeWhiteSpaceAtBothEndsOnly) {
     struct {
         std::string in, out;

@@ -87,6 +87,22 @@ INSTANTIATE_TEST_SUITE_P(
                       ConfigCase{R"({"port": 99999999999999999999})", 8081,
                                  "⚠️ Invalid config file, using default port 8081"}));
 
+TEST_F(LoadPort, AFileLargerThan64KBIsRefusedUnread) {
+    const std::string path = home_ / ".norvane/server_config.json";
+    // At the limit: read as usual.
+    test::writeFile(path, R"({"port": 9000})" + std::string(64 * 1024 - 14, ' '));
+    EXPECT_EQ(load().first, 9000);
+    // One byte more, or 600 MB that take no disk: never read into memory.
+    for (off_t size : {off_t{64 * 1024 + 1}, off_t{600} * 1024 * 1024}) {
+        ASSERT_EQ(::truncate(path.c_str(), size), 0);
+        auto [port, logged] = load();
+        EXPECT_EQ(port, 8081);
+        auto got = test::lines(logged);
+        ASSERT_EQ(got.size(), 1u) << logged;
+        EXPECT_EQ(got[0].substr(20), "⚠️ Config file larger than 64 KB, using default port 8081");
+    }
+}
+
 TEST_F(LoadPort, UnreadableFileOrUnknownHomeGiveTheDefaultSilently) {
     std::filesystem::create_directories(home_ / ".norvane/server_config.json");  // a directory: unreadable
     EXPECT_EQ(load(), std::make_pair(8081, std::string()));

@@ -90,8 +90,8 @@ TEST_F(Engine, TwoPhonesFromOneAddressAreTwoDevicesEachWithItsOwnHeartbeatsAndDi
 }
 
 TEST_F(Engine, ADroppedSubscriberIsLoggedOnceWhetherItsReadLoopOrTheHeartbeatNoticesFirst) {
-    start({.heartbeatPeriod = 1ms});
     constexpr int kPhones = 40;
+    start({.heartbeatPeriod = 1ms, .perPeerLimit = kPhones});
     std::vector<Client> phones;
     for (int i = 0; i < kPhones; ++i) phones.push_back(subscribe());
     ASSERT_TRUE(test::eventually([&] { return subscribers() == kPhones; }));

@@ -35,22 +35,24 @@ protected:
     std::optional<test::ServerProcess> server_;
 };
 
-TEST_F(EmbeddedFaults, RunningOutOfFileDescriptorsBacksOffQuietlyAndRecovers) {
+TEST_F(EmbeddedFaults, IdleConnectionsUnderALowFileLimitNeverTakeTheLastDescriptors) {
     launch(/*fileLimit=*/32);
-    // Idle connections pile up until accepting fails with "too many open files".
+    // More idle connections than the limit allows: the longest silent ones
+    // make room, so that accepting never fails for want of a descriptor.
     std::vector<Client> idle;
     for (int i = 0; i < 60; ++i) idle.emplace_back(port_);
-    ASSERT_TRUE(server_->waitForOutput("⚠️ Accept error")) << server_->out();
+    EXPECT_EQ(test::exchange(port_, "NRVN:1:status"), "NRVN:online\n") << "a phone is served meanwhile";
 
     double cpuBefore = server_->cpuSeconds();
     std::this_thread::sleep_for(2s);
     EXPECT_LT(server_->cpuSeconds() - cpuBefore, 0.4) << "the accept loop spins";
 
-    idle.clear();  // the server reads end of stream on each and frees its descriptors
-    EXPECT_EQ(test::exchange(port_, "NRVN:1:status"), "NRVN:online\n");
     auto all = entries();
-    EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const auto& m) { return m.starts_with("⚠️ Accept error"); }), 1);
-    EXPECT_NE(std::find(all.begin(), all.end(), "⚠️ Accept error: Too many open files"), all.end());
+    auto count = [&](const std::string& prefix) {
+        return std::count_if(all.begin(), all.end(), [&](const auto& m) { return m.starts_with(prefix); });
+    };
+    EXPECT_EQ(count("⚠️ Too many open connections ("), 1);
+    EXPECT_EQ(count("⚠️ Accept error"), 0);
     EXPECT_EQ(std::find(all.begin(), all.end(), "Server socket closed"), all.end()) << "the listener stays";
 }
 
