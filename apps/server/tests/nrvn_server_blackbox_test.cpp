@@ -178,12 +178,12 @@ TEST_F(BlackBox, FinishedPowerCommandsLeaveNoZombies) {
     Client phone(port_);
     phone.send("NRVN:1:subscribe");
     ASSERT_EQ(phone.read(8), "NRVN:ok\n");
-    for (int i = 0; i < 5; ++i) {
+    // One after the other: a request while the last one still runs starts nothing.
+    for (std::size_t i = 1; i <= 5; ++i) {
         phone.send("NRVN:1:sleep");
         ASSERT_EQ(phone.read(8), "NRVN:ok\n");
-        std::this_thread::sleep_for(20ms);
+        ASSERT_TRUE(test::eventually([&] { return fakes_.calls().size() == i; }));
     }
-    ASSERT_TRUE(test::eventually([&] { return fakes_.calls().size() == 5; }));
     EXPECT_TRUE(test::eventually([&] { return server_->zombieChildren() == 0; }));
 }
 
