@@ -181,12 +181,16 @@ TEST_P(Hostile, PowerRequestsInALoopRunOneProgramAtATime) {
         while ((reply = phone.read(8)) == "NRVN:hea") phone.read(7);
         ASSERT_EQ(reply, "NRVN:ok\n") << "every request is answered as ever";
     }
-    ASSERT_TRUE(test::eventually([&] { return !calls().empty() && powerProgramsEnded(); }));
+    // At most one line about the repeats per program run: it holds once the
+    // last program has run (one may still be starting when the replies are in).
+    const std::string busy = "⏳ SLEEP was already asked for: further requests start nothing until it has run";
+    EXPECT_TRUE(test::eventually([&] {
+        return !calls().empty() && powerProgramsEnded() && countLogged(busy) <= calls().size();
+    })) << countLogged(busy) << " lines for " << calls().size() << " runs";
+    EXPECT_GE(countLogged(busy), 1u);
     EXPECT_FALSE(overlapped()) << "two power programs ran at once";
     EXPECT_LT(calls().size(), 100u) << calls().size() << " programs for 200 requests";
     EXPECT_EQ(countLogged("[SLEEP] SLEEP requested by 127.0.0.1"), 200u);
-    EXPECT_GE(countLogged("⏳ SLEEP was already asked for: further requests start nothing until it has run"), 1u);
-    EXPECT_LE(countLogged("⏳ SLEEP was already asked for"), calls().size());
 }
 
 // Serves one page on loopback, a thread per connection, and notes when the
