@@ -94,7 +94,7 @@ private slots:
         QFETCH(bool, allows8081);
         for (auto it = files.begin(); it != files.end(); ++it) writeFile(root() + '/' + it.key(), it.value().toUtf8());
         LoggerService logger;
-        FirewallService firewall(logger, root(), kScript);
+        FirewallService firewall(logger, nullptr, root(), kScript);
         QCOMPARE(firewall.detect(), kind);
         QCOMPARE(firewall.status(8081), (FirewallStatus{kind, allows8081}));
     }
@@ -121,7 +121,7 @@ private slots:
         writeFile(root() + "/etc/ufw/ufw.conf", "ENABLED=yes\n");
         LoggerService logger;
         LogRecorder rec(logger);
-        FirewallService firewall(logger, root(), kScript);
+        FirewallService firewall(logger, nullptr, root(), kScript);
         QCOMPARE(firewall.status(8081).portAllowed, false);
 
         const FirewallAllowResult result = QCoro::waitFor(firewall.allowPort("8081"));
@@ -166,7 +166,7 @@ private slots:
         writeFile(root() + "/etc/ufw/ufw.conf", "ENABLED=yes\n");
         LoggerService logger;
         LogRecorder rec(logger);
-        FirewallService firewall(logger, root(), kScript);
+        FirewallService firewall(logger, nullptr, root(), kScript);
 
         const FirewallAllowResult result = QCoro::waitFor(firewall.allowPort("8081"));
         QVERIFY(!result.allowed);
@@ -182,7 +182,7 @@ private slots:
         QFile::remove(fakes.bin() + "/pkexec");
         fakes.env.set("PATH", fakes.bin().toUtf8());
         LoggerService logger;
-        FirewallService firewall(logger, root(), kScript);
+        FirewallService firewall(logger, nullptr, root(), kScript);
         const FirewallAllowResult result = QCoro::waitFor(firewall.allowPort("8081"));
         QVERIFY(!result.allowed);
         QVERIFY2(result.message.startsWith("❌ Firewall: could not run pkexec: "), qPrintable(result.message));
@@ -200,7 +200,7 @@ private slots:
         FirewallFakes fakes(m_dir.filePath("fakes"));
         fakes.env.set("FAKE_UFW_ACTIVE", "1");
         LoggerService logger;
-        FirewallService firewall(logger, root(), kScript);
+        FirewallService firewall(logger, nullptr, root(), kScript);
         const FirewallAllowResult result = QCoro::waitFor(firewall.allowPort(port));
         QVERIFY(!result.allowed);
         QVERIFY2(result.message.startsWith("❌ Firewall: not a port: "), qPrintable(result.message));
@@ -241,7 +241,7 @@ private slots:
         fakes.env.set("FAKE_UFW_ACTIVE", "1");
         fakes.env.set("FAKE_FIREWALLD_RUNNING", "1");
         LoggerService logger;
-        FirewallService firewall(logger, root(), kScript);
+        FirewallService firewall(logger, nullptr, root(), kScript);
         const FirewallAllowResult result = QCoro::waitFor(firewall.allowPort("9090"));
         QCOMPARE(result.message, "✅ Firewall: port 9090/tcp allowed (ufw firewalld)");
         QCOMPARE(fakes.calls("ufw"), (QStringList{"status|", "allow|9090/tcp|"}));
