@@ -68,9 +68,9 @@ QCoro::Task<UpdateCheck> UpdateService::checkForUpdates() {
         co_return failed;
     }
 
-    // A published version: digits and dots, maybe a leading "v" and a suffix.
+    // A published version: numbers joined by dots, maybe with a suffix.
     static const QRegularExpression versionText(
-        QRegularExpression::anchoredPattern(QStringLiteral(R"(v?\d+(\.\d+)*([-+][0-9A-Za-z.]+)?)")));
+        QRegularExpression::anchoredPattern(QStringLiteral(R"(\d+(\.\d+)*([-+][0-9A-Za-z.]+)?)")));
     const QString body = QString::fromUtf8(reply->read(kLongestVersion + 1)).trimmed();
     if (!versionText.match(body).hasMatch() || body.size() > kLongestVersion) {
         m_logger.log(QStringLiteral("⚠️ Failed to check updates: the answer is no version (%1)")

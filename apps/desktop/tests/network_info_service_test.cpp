@@ -224,6 +224,26 @@ private slots:
                                               "⏹️ Network monitoring stopped"}));
     }
 
+    // Shown again after a while in the tray, the window gets what is true
+    // now, without waiting for the first period.
+    void resumingMonitoringLooksAtOnce() {
+        LoggerService logger;
+        VpnService vpn(logger);
+        auto interfaces = std::make_shared<FixedNetworkInterfaces>(Interfaces{iface("enp3s0", {"192.168.1.7"})});
+        NetworkInfoService service(logger, vpn, interfaces, sys());
+        service.setMonitorInterval(std::chrono::hours(1));
+        QSignalSpy published(&service, &NetworkInfoService::networkInfoChanged);
+        service.startMonitoring();
+        QTRY_COMPARE(published.size(), 1);
+        service.stopMonitoring();
+
+        interfaces->current = {iface("wlp2s0", {"10.0.0.9"})};
+        service.startMonitoring();
+        QTRY_COMPARE(published.size(), 2);
+        QCOMPARE(published.last().first().value<NetworkInfo>().ipAddress, std::optional<QString>("10.0.0.9"));
+        service.dispose();
+    }
+
     void theKernelsRouteSourceIsTheOneIpReports() {
         QProcess ip;
         ip.start("ip", {"route", "get", "8.8.8.8"});
