@@ -281,12 +281,13 @@ QCoro::Task<bool> AutoStartService::disableGuiAutoStart() {
 QCoro::Task<> AutoStartService::followGuiPreference() {
     const std::optional<bool> wanted = m_preferences.getBool(guiAutoStartKey);
     if (!wanted) {
-        // Standalone: on from the first start. Embedded: from the first
-        // successful server start (enable), or an entry an older version wrote.
-        if (m_appMode.isStandalone()) {
+        // An entry an older version wrote counts as the user's wish; without
+        // one it is made now in standalone mode, and in embedded mode with the
+        // first successful server start (enable).
+        if (QFileInfo::exists(_autostartFilePath())) {
+            co_await m_preferences.setBool(guiAutoStartKey, m_guiAutoStartEnabled);
+        } else if (m_appMode.isStandalone()) {
             co_await enableGuiAutoStart();
-        } else if (m_guiAutoStartEnabled) {
-            co_await m_preferences.setBool(guiAutoStartKey, true);
         }
     } else if (*wanted && !m_guiAutoStartEnabled) {
         m_logger.log(QStringLiteral("ℹ️ Start at login was turned off outside the app; it stays off"), kTag,

@@ -447,7 +447,8 @@ private slots:
         } else {
             QCOMPARE(QString::fromUtf8(readAll(entryPath())), guiEnabled ? entry(testExecLine()) : QString());
         }
-        const bool created = existingEntry.isEmpty() && preference.isEmpty();
+        // Made now, or an older version's entry taken as the user's wish.
+        const bool created = preference.isEmpty();
         QCOMPARE(PreferencesStore(m_store->path()).getBool("gui_autostart_enabled"),
                  created || removedOutside ? std::optional<bool>(created)
                          : (preference.isEmpty() ? std::nullopt : std::optional<bool>(preference == "true")));

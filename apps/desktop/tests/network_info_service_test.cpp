@@ -219,18 +219,20 @@ private slots:
         service.startMonitoring();  // restarts the period
         service.dispose();
         QVERIFY(!service.isMonitoring());
-        QCOMPARE(rec.messages(), (QStringList{"⏹️ Network monitoring stopped", "🔍 Network monitoring started (interval: 2s)",
-                                              "🔍 Network monitoring started (interval: 2s)",
-                                              "⏹️ Network monitoring stopped"}));
+        // Besides what the look on resuming finds.
+        QCOMPARE(rec.messages().filter("monitoring"),
+                 (QStringList{"⏹️ Network monitoring stopped", "🔍 Network monitoring started (interval: 2s)",
+                              "🔍 Network monitoring started (interval: 2s)", "⏹️ Network monitoring stopped"}));
     }
 
     // Shown again after a while in the tray, the window gets what is true
     // now, without waiting for the first period.
     void resumingMonitoringLooksAtOnce() {
         LoggerService logger;
-        VpnService vpn(logger);
-        auto interfaces = std::make_shared<FixedNetworkInterfaces>(Interfaces{iface("enp3s0", {"192.168.1.7"})});
-        NetworkInfoService service(logger, vpn, interfaces, sys());
+        auto interfaces = std::make_shared<ChangingInterfaces>();
+        interfaces->current = {iface("enp3s0", {"192.168.1.7"})};
+        VpnService vpn(logger, interfaces);
+        NetworkInfoService service(logger, vpn, interfaces, sys(), routeVia(""));
         service.setMonitorInterval(std::chrono::hours(1));
         QSignalSpy published(&service, &NetworkInfoService::networkInfoChanged);
         service.startMonitoring();

@@ -13,14 +13,14 @@
 
 using namespace nrvn;
 
+Q_DECLARE_METATYPE(nrvn::UpdateCheck::Failure)
+
 namespace {
 
 const QString kTag = QStringLiteral("UpdateService");
 
 // One canned HTTP/1.1 answer per request on 127.0.0.1, or, with a null
 // response, a peer that accepts and then stays silent.
-Q_DECLARE_METATYPE(nrvn::UpdateCheck::Failure)
-
 class CannedHttpServer : public QObject {
 public:
     explicit CannedHttpServer(QByteArray response) : m_response(std::move(response)) {

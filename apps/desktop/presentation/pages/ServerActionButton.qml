@@ -10,15 +10,15 @@ NrvButton {
     id: button
 
     // "start", "stop", "stopRetrying", "starting" or "stopping".
-    property string action: "start"
+    property string serverAction: "start"
     property var serverBloc
 
-    readonly property bool _busy: action === "starting" || action === "stopping"
+    readonly property bool _busy: serverAction === "starting" || serverAction === "stopping"
 
-    text: action === "stopRetrying" ? "server.stopRetrying"
-        : action === "stop" ? "server.stopServer"
-        : action === "starting" ? "server.starting"
-        : action === "stopping" ? "server.stopping"
+    text: serverAction === "stopRetrying" ? "server.stopRetrying"
+        : serverAction === "stop" ? "server.stopServer"
+        : serverAction === "starting" ? "server.starting"
+        : serverAction === "stopping" ? "server.stopping"
         : "server.startServer"
     isEnabled: !_busy
     isLoading: _busy
@@ -27,7 +27,7 @@ NrvButton {
     onClicked: _handleServerAction()
 
     function _handleServerAction() {
-        if (action === "stop" || action === "stopRetrying") serverBloc.stopServer();
-        else if (action === "start") serverBloc.startServer();
+        if (serverAction === "stop" || serverAction === "stopRetrying") serverBloc.stopServer();
+        else if (serverAction === "start") serverBloc.startServer();
     }
 }

@@ -74,7 +74,7 @@ Rectangle {
                     ServerActionButton {
                         objectName: "actionButton"
                         Layout.fillWidth: true
-                        action: page.serverBloc.action
+                        serverAction: page.serverBloc.action
                         serverBloc: page.serverBloc
                     }
                 }
