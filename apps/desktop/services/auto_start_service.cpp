@@ -259,7 +259,8 @@ QCoro::Task<bool> AutoStartService::enableGuiAutoStart() {
     m_guiAutoStartEnabled = entryIsOn();
     if (!m_appMode.isStandalone()) m_autoStartEnabled = QFileInfo::exists(_autostartFilePath());
     if (!written) {
-        m_logger.log(QStringLiteral("⚠️ Could not turn on start at login: %1").arg(m_entryError), kTag,
+        m_logger.log(QStringLiteral("⚠️ Could not turn on start at login: %1: %2").arg(_autostartFilePath(), m_entryError),
+                     kTag,
                      LogLevel::warning);
     }
     co_await m_preferences.setBool(guiAutoStartKey, true);
@@ -271,7 +272,8 @@ QCoro::Task<bool> AutoStartService::disableGuiAutoStart() {
     m_guiAutoStartEnabled = entryIsOn();
     if (!m_appMode.isStandalone()) m_autoStartEnabled = QFileInfo::exists(_autostartFilePath());
     if (!removed) {
-        m_logger.log(QStringLiteral("⚠️ Could not turn off start at login: %1").arg(m_entryError), kTag,
+        m_logger.log(QStringLiteral("⚠️ Could not turn off start at login: %1: %2").arg(_autostartFilePath(), m_entryError),
+                     kTag,
                      LogLevel::warning);
     }
     co_await m_preferences.setBool(guiAutoStartKey, false);
@@ -308,7 +310,7 @@ bool AutoStartService::entryIsOn() const {
 QCoro::Task<bool> AutoStartService::_enableLinuxAutoStart() {
     const QString dir = _linuxAutostartDir();
     if (!QDir().mkpath(dir)) {
-        m_entryError = QStringLiteral("%1: cannot create the directory").arg(dir);
+        m_entryError = QStringLiteral("cannot create the folder %1").arg(dir);
         co_return false;
     }
     QSaveFile file(_autostartFilePath());
@@ -317,7 +319,7 @@ QCoro::Task<bool> AutoStartService::_enableLinuxAutoStart() {
         m_entryError.clear();
         co_return true;
     }
-    m_entryError = QStringLiteral("%1: %2").arg(file.fileName(), file.errorString());
+    m_entryError = file.errorString();
     co_return false;
 }
 
@@ -327,7 +329,7 @@ QCoro::Task<bool> AutoStartService::_disableLinuxAutoStart() {
         m_entryError.clear();
         co_return true;
     }
-    m_entryError = QStringLiteral("%1: %2").arg(entry.fileName(), entry.errorString());
+    m_entryError = entry.errorString();
     co_return false;
 }
 

@@ -40,8 +40,8 @@ public:
     bool autoStartEnabled() const;
     // The login entry exists and is not switched off.
     bool guiAutoStartEnabled() const;
-    // Why the last change of the login entry failed ("{path}: {reason}"), or
-    // empty when it succeeded.
+    // Why the last change of the login entry failed, or empty when it
+    // succeeded; the log names the entry too.
     const QString& entryError() const { return m_entryError; }
 
     // "{systemd unit directory}/nrvn-server.service".

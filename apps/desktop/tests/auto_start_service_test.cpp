@@ -206,9 +206,10 @@ private slots:
         AutoStartService service(*m_logger, *m_appMode, *m_store);
         QVERIFY(!QCoro::waitFor(service.enable()));
         QVERIFY(!service.autoStartEnabled());
-        const QString why = path("home/.config/autostart") + ": cannot create the directory";
+        const QString why = "cannot create the folder " + path("home/.config/autostart");
         QCOMPARE(service.entryError(), why);
-        QCOMPARE(m_log->messages(), (QStringList{"⚠️ Could not turn on start at login: " + why, kEnabled}));
+        QCOMPARE(m_log->messages(),
+                 (QStringList{"⚠️ Could not turn on start at login: " + entryPath() + ": " + why, kEnabled}));
     }
 
     // The entry is made once by itself; after that the user's choice holds,
@@ -480,8 +481,9 @@ private slots:
         QVERIFY(!service.guiAutoStartEnabled());
         QCOMPARE(m_store->getBool("gui_autostart_enabled"), true);
         // The failure is told: logged, and kept for the window.
-        QCOMPARE(service.entryError(), path("home/.config/autostart") + ": cannot create the directory");
-        QCOMPARE(m_log->messages(), QStringList{"⚠️ Could not turn on start at login: " + service.entryError()});
+        QCOMPARE(service.entryError(), "cannot create the folder " + path("home/.config/autostart"));
+        QCOMPARE(m_log->messages(),
+                 QStringList{"⚠️ Could not turn on start at login: " + entryPath() + ": " + service.entryError()});
     }
 
     // systemd must read the ExecStart path back as the one program path.

@@ -110,7 +110,7 @@ Window {
                 header._openSettings();
                 shown = header.settingsEntry.popup;
                 if (window.show === "settings-login-failed")
-                    shown._loginError = "/home/ana/.config/autostart/norvane-desktop.desktop: Permission denied";
+                    shown._loginError = "Permission denied";
             } else if (window.show === "mobile-app") {
                 header._openMobileApp();
                 shown = header.mobileAppEntry.popup;

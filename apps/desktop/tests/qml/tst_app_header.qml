@@ -150,7 +150,7 @@ Item {
             verify(!toggle.checked);
             mouseClick(toggle);
             compare(host.services.calls, ["setGuiAutoStart true"]);
-            host.services.resolve("setGuiAutoStart", { enabled: false, error: "/home/u/.config/autostart: denied" });
+            host.services.resolve("setGuiAutoStart", { enabled: false, error: "Permission denied" });
             verify(!toggle.checked);
             const error = child(popup, "loginError");
             verify(error.visible);

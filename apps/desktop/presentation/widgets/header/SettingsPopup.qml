@@ -230,6 +230,9 @@ PopupPanel {
                 text: qsTrId("settings.open_on_login_failed").split("{error}").join(popup._loginError)
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
+                // The popup must stay within the window; the log has it all.
+                maximumLineCount: 3
+                elide: Text.ElideRight
                 font: AppTheme.bodySmall
                 color: AppTheme.error
             }
