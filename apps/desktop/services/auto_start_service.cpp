@@ -259,9 +259,9 @@ QCoro::Task<bool> AutoStartService::enableGuiAutoStart() {
     m_guiAutoStartEnabled = entryIsOn();
     if (!m_appMode.isStandalone()) m_autoStartEnabled = QFileInfo::exists(_autostartFilePath());
     if (!written) {
-        m_logger.log(QStringLiteral("⚠️ Could not turn on start at login: %1: %2").arg(_autostartFilePath(), m_entryError),
-                     kTag,
-                     LogLevel::warning);
+        m_logger.log(
+            QStringLiteral("⚠️ Could not turn on start at login: %1: %2").arg(_autostartFilePath(), m_entryError),
+            kTag, LogLevel::warning);
     }
     co_await m_preferences.setBool(guiAutoStartKey, true);
     co_return m_guiAutoStartEnabled;
@@ -272,9 +272,9 @@ QCoro::Task<bool> AutoStartService::disableGuiAutoStart() {
     m_guiAutoStartEnabled = entryIsOn();
     if (!m_appMode.isStandalone()) m_autoStartEnabled = QFileInfo::exists(_autostartFilePath());
     if (!removed) {
-        m_logger.log(QStringLiteral("⚠️ Could not turn off start at login: %1: %2").arg(_autostartFilePath(), m_entryError),
-                     kTag,
-                     LogLevel::warning);
+        m_logger.log(
+            QStringLiteral("⚠️ Could not turn off start at login: %1: %2").arg(_autostartFilePath(), m_entryError),
+            kTag, LogLevel::warning);
     }
     co_await m_preferences.setBool(guiAutoStartKey, false);
     co_return removed;
@@ -302,8 +302,9 @@ bool AutoStartService::entryIsOn() const {
     QFile entry(_autostartFilePath());
     if (!entry.open(QIODevice::ReadOnly)) return QFileInfo::exists(entry.fileName());
     // Desktops switch an entry off with one of these keys instead of removing it.
-    static const QRegularExpression off(QStringLiteral(R"(^\s*(Hidden\s*=\s*true|X-GNOME-Autostart-enabled\s*=\s*false)\s*$)"),
-                                        QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression off(
+        QStringLiteral(R"(^\s*(Hidden\s*=\s*true|X-GNOME-Autostart-enabled\s*=\s*false)\s*$)"),
+        QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
     return !off.match(QString::fromUtf8(entry.readAll())).hasMatch();
 }
 

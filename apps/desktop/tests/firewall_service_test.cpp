@@ -139,7 +139,8 @@ private slots:
         // Into the running firewall and its saved configuration, without a
         // reload that would drop what was added at run time only.
         QTest::newRow("firewalld") << QByteArray("FAKE_FIREWALLD_RUNNING") << QStringList{"status|"}
-                                   << QStringList{"--state|", "--add-port=8081/tcp|", "--permanent|--add-port=8081/tcp|"}
+                                   << QStringList{"--state|", "--add-port=8081/tcp|",
+                                                  "--permanent|--add-port=8081/tcp|"}
                                    << "✅ Firewall: port 8081/tcp allowed (firewalld)";
     }
     void allowsThePortThroughPkexecAndTheScript() {
