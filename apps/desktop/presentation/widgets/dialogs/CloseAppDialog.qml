@@ -21,9 +21,16 @@ DesktopDialog {
     readonly property string variant: !serverRunning ? "stopped"
                                       : !standalone ? "embedded"
                                       : serviceInstalled ? "service" : "unmanaged"
-    readonly property string _prefix: variant === "embedded" ? "exit.dialog"
-                                      : variant === "service" ? "exit.standalone_dialog"
-                                      : variant === "unmanaged" ? "exit.unmanaged_dialog" : "exit.stopped_dialog"
+    // The message's three parts per variant, the middle one bold.
+    readonly property var _parts: ({
+        embedded: ["exit.dialog_message_part1", "exit.dialog_message_bold", "exit.dialog_message_part2"],
+        service: ["exit.standalone_dialog_message_part1", "exit.standalone_dialog_message_bold",
+                  "exit.standalone_dialog_message_part2"],
+        unmanaged: ["exit.unmanaged_dialog_message_part1", "exit.unmanaged_dialog_message_bold",
+                    "exit.unmanaged_dialog_message_part2"],
+        stopped: ["exit.stopped_dialog_message_part1", "exit.stopped_dialog_message_bold",
+                  "exit.stopped_dialog_message_part2"]
+    })
 
     dismissible: false
     iconPath: variant === "embedded" || variant === "unmanaged" ? Icons.warning : Icons.info
@@ -41,8 +48,7 @@ DesktopDialog {
         textFormat: Text.StyledText
         font: AppTheme.bodyMedium
         color: AppTheme.colorOnSurfaceVariant
-        text: dialog._message(dialog._prefix + "_message_part1", dialog._prefix + "_message_bold",
-                              dialog._prefix + "_message_part2")
+        text: dialog._message(...dialog._parts[dialog.variant])
     }
 
     // Three translated parts, the middle one bold. The parts are plain text
