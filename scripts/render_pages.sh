@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Renders the application's views offscreen to PNG, with sample data, into a
-# directory (default build/pages): the server page in every server status and
+# directory (default build/pages): the server page in every server status (a
+# failed start retried or not) and
 # both themes, every popup and dialog in both themes and four languages, and the
 # Wake-on-LAN badge (tooltip open) and the firewall note in two languages.
 # Expects a build (scripts/build.sh).
@@ -21,11 +22,12 @@ render() {
 }
 
 for theme in light dark; do
-  for status in stopped starting running stopping error; do
+  for status in stopped starting running stopping error failed retry-attempt; do
     render "page-$status-$theme" --status "$status" --theme "$theme"
   done
   for locale in en ru hi zh; do
-    for view in settings mobile-app close close-standalone migration translation-error update no-updates update-failed; do
+    for view in settings settings-login-failed mobile-app close close-standalone close-unmanaged close-stopped \
+                migration translation-error update no-updates update-failed update-unreadable; do
       render "$view-$locale-$theme" --show "$view" --standalone --locale "$locale" --theme "$theme" --crop
     done
   done

@@ -135,16 +135,11 @@ bool Bootstrap::_checkStartMinimized(const QStringList& arguments, const QString
 QCoro::Task<> Bootstrap::handleStartupBehavior(QQuickWindow& window) {
     if (!startMinimized) co_return;
     printLine(QStringLiteral("🚀 Starting minimized..."));
-    AppModeService& mode = locate<AppModeService>();
     TcpServerService& server = locate<TcpServerService>();
-    if (!mode.isStandalone()) {
-        server.setPort(locate<SettingsService>().port());
-        const bool started = co_await server.startServer();
-        if (started) co_await locate<TrayService>().setServerRunning(true);
-    } else {
-        const bool started = co_await server.startServer();
-        co_await locate<TrayService>().setServerRunning(started);
-    }
+    if (!locate<AppModeService>().isStandalone()) server.setPort(locate<SettingsService>().port());
+    co_await server.startServer();
+    // A failed start may be retrying: the tray offers what the page would.
+    co_await locate<TrayService>().setServerAction(serverActionFor(server.status(), server.retrying()));
     window.hide();
 }
 

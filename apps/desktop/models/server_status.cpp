@@ -27,4 +27,32 @@ QString nameOf(TrayAction action) {
     return {};
 }
 
+ServerAction serverActionFor(ServerStatus status, bool retrying) {
+    if (retrying && (status == ServerStatus::error || status == ServerStatus::starting))
+        return ServerAction::stopRetrying;
+    switch (status) {
+        case ServerStatus::running: return ServerAction::stop;
+        case ServerStatus::starting: return ServerAction::starting;
+        case ServerStatus::stopping: return ServerAction::stopping;
+        case ServerStatus::stopped:
+        case ServerStatus::error: return ServerAction::start;
+    }
+    return ServerAction::start;
+}
+
+bool isOffered(ServerAction action) {
+    return action != ServerAction::starting && action != ServerAction::stopping;
+}
+
+QString nameOf(ServerAction action) {
+    switch (action) {
+        case ServerAction::start: return QStringLiteral("start");
+        case ServerAction::stop: return QStringLiteral("stop");
+        case ServerAction::stopRetrying: return QStringLiteral("stopRetrying");
+        case ServerAction::starting: return QStringLiteral("starting");
+        case ServerAction::stopping: return QStringLiteral("stopping");
+    }
+    return {};
+}
+
 }  // namespace nrvn

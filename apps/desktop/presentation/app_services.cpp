@@ -1,5 +1,6 @@
 #include "presentation/app_services.h"
 
+#include <QFileInfo>
 #include <QVariantMap>
 
 #include <QCoro/QCoroQml>
@@ -13,6 +14,7 @@
 #include "services/auto_start_service.h"
 #include "services/desktop_url_opener.h"
 #include "services/docs_service.h"
+#include "services/firewall_service.h"
 #include "services/localization_service.h"
 #include "services/network_info_service.h"
 #include "services/server_process_service.h"
@@ -37,7 +39,8 @@ QCoro::Task<QVariant> changeGuiAutoStart(bool enabled) {
         co_await autoStart.enableGuiAutoStart();
     else
         co_await autoStart.disableGuiAutoStart();
-    co_return QVariant(autoStart.guiAutoStartEnabled());
+    co_return QVariant(QVariantMap{{QStringLiteral("enabled"), autoStart.guiAutoStartEnabled()},
+                                   {QStringLiteral("error"), autoStart.entryError()}});
 }
 
 QString failureName(UpdateCheck::Failure failure) {
@@ -47,6 +50,7 @@ QString failureName(UpdateCheck::Failure failure) {
         case UpdateCheck::Failure::hostNotFound: return QStringLiteral("hostNotFound");
         case UpdateCheck::Failure::timeout: return QStringLiteral("timeout");
         case UpdateCheck::Failure::serverError: return QStringLiteral("serverError");
+        case UpdateCheck::Failure::unreadableAnswer: return QStringLiteral("unreadableAnswer");
     }
     return {};
 }
@@ -107,6 +111,10 @@ bool AppServices::isStandalone() const {
     return locate<AppModeService>().isStandalone();
 }
 
+bool AppServices::serverServiceInstalled() const {
+    return isStandalone() && QFileInfo::exists(AutoStartService::unitFilePath());
+}
+
 bool AppServices::guiAutoStartEnabled() const {
     return locate<AutoStartService>().guiAutoStartEnabled();
 }
@@ -146,21 +154,32 @@ void AppServices::openIfPossible(const QString& address) {
 
 namespace nrvn {
 
-void AppServices::setServerRunning(bool running) {
-    runUnawaited(locate<TrayService>().setServerRunning(running));
+void AppServices::setTrayServerAction(const QString& action) {
+    for (ServerAction candidate : {ServerAction::start, ServerAction::stop, ServerAction::stopRetrying,
+                                   ServerAction::starting, ServerAction::stopping}) {
+        if (nameOf(candidate) == action) runUnawaited(locate<TrayService>().setServerAction(candidate));
+    }
 }
 
-void AppServices::updateTrayLabels(const QString& open, const QString& start, const QString& stop,
-                                   const QString& exit) {
-    runUnawaited(locate<TrayService>().updateLabels(open, start, stop, exit));
+void AppServices::updateTrayLabels(const QVariantMap& labels) {
+    const auto text = [&](const char* key) { return labels.value(QString::fromLatin1(key)).toString(); };
+    runUnawaited(locate<TrayService>().updateLabels(TrayLabels{.open = text("open"),
+                                                               .start = text("start"),
+                                                               .stop = text("stop"),
+                                                               .stopRetrying = text("stopRetrying"),
+                                                               .starting = text("starting"),
+                                                               .stopping = text("stopping"),
+                                                               .exit = text("exit")}));
 }
 
 void AppServices::startMonitoring() {
     locate<NetworkInfoService>().startMonitoring();
+    locate<FirewallService>().startWatching();
 }
 
 void AppServices::stopMonitoring() {
     locate<NetworkInfoService>().stopMonitoring();
+    locate<FirewallService>().stopWatching();
 }
 
 void AppServices::showWindow(QQuickWindow* window) {

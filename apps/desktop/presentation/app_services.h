@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QQuickWindow>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroQmlTask>
@@ -27,15 +28,20 @@ public:
     Q_INVOKABLE QCoro::QmlTask openDocs(QObject* context);
 
     Q_INVOKABLE bool isStandalone() const;
+    // Standalone: nrvn-server is installed as a system service, which keeps
+    // it running without the application and starts it at boot.
+    Q_INVOKABLE bool serverServiceInstalled() const;
     Q_INVOKABLE bool guiAutoStartEnabled() const;
-    // Turns start at login on or off; yields the flag as it then stands.
+    // Turns start at login on or off; yields {enabled, error}: the flag as it
+    // then stands, and why the entry could not be changed (or empty).
     Q_INVOKABLE QCoro::QmlTask setGuiAutoStart(bool enabled);
     // Stores a theme mode ("light", "dark", "system") without waiting.
     Q_INVOKABLE void setThemeMode(const QString& mode);
 
     // Yields {isNewer, currentVersion, latestVersion, failure, statusCode}.
     // failure is empty when the check got an answer, else "noConnection",
-    // "hostNotFound", "timeout" or "serverError" (with the HTTP statusCode).
+    // "hostNotFound", "timeout", "serverError" (with the HTTP statusCode) or
+    // "unreadableAnswer" (a 200 whose body is no version).
     Q_INVOKABLE QCoro::QmlTask checkForUpdates();
 
     Q_INVOKABLE void openPlayStore();
@@ -43,9 +49,11 @@ public:
     Q_INVOKABLE void openDownloadPage();
 
     // The window shell.
-    Q_INVOKABLE void setServerRunning(bool running);
-    Q_INVOKABLE void updateTrayLabels(const QString& open, const QString& start, const QString& stop,
-                                      const QString& exit);
+    // The action the page's button offers ("start", "stop", "stopRetrying",
+    // "starting" or "stopping"), which the tray's menu offers too.
+    Q_INVOKABLE void setTrayServerAction(const QString& action);
+    // {open, start, stop, stopRetrying, starting, stopping, exit}.
+    Q_INVOKABLE void updateTrayLabels(const QVariantMap& labels);
     Q_INVOKABLE void startMonitoring();
     Q_INVOKABLE void stopMonitoring();
     // Starts network monitoring and brings the window back to the front.

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -202,12 +203,15 @@ QCoro::Task<> AutoStartService::init() {
                     co_await _createLinuxService();
                 }
             }
-            const bool wanted = m_preferences.getBool(guiAutoStartKey).value_or(true);
-            m_guiAutoStartEnabled = QFileInfo::exists(_autostartFilePath());
-            if (wanted && !m_guiAutoStartEnabled) co_await enableGuiAutoStart();
+            m_guiAutoStartEnabled = entryIsOn();
+            co_await followGuiPreference();
         } else {
             m_autoStartEnabled = QFileInfo::exists(_autostartFilePath());
-            if (m_autoStartEnabled) {
+            m_guiAutoStartEnabled = entryIsOn();
+            co_await followGuiPreference();
+            // An entry switched off in the desktop's settings is left as it is:
+            // rewriting it would switch it on again.
+            if (m_autoStartEnabled && m_guiAutoStartEnabled) {
                 try {
                     QFile entry(_autostartFilePath());
                     if (!entry.open(QIODevice::ReadOnly)) fail(entry.errorString());
@@ -236,8 +240,11 @@ QCoro::Task<bool> AutoStartService::enable() {
         // g++ 12 mishandles a suspending co_await inside a condition: await first.
         if (m_appMode.isStandalone()) {
             m_autoStartEnabled = co_await _createLinuxService();
+        } else if (m_preferences.getBool(guiAutoStartKey) == false) {
+            // The user turned start at login off: a start does not turn it on.
+            co_return false;
         } else {
-            m_autoStartEnabled = co_await _enableLinuxAutoStart();
+            m_autoStartEnabled = co_await enableGuiAutoStart();
         }
         m_logger.log(QStringLiteral("🚀 Auto-start enabled"), kTag, LogLevel::success);
         co_return m_autoStartEnabled;
@@ -248,28 +255,83 @@ QCoro::Task<bool> AutoStartService::enable() {
 }
 
 QCoro::Task<bool> AutoStartService::enableGuiAutoStart() {
-    m_guiAutoStartEnabled = co_await _enableLinuxAutoStart();
+    const bool written = co_await _enableLinuxAutoStart();
+    m_guiAutoStartEnabled = entryIsOn();
+    if (!m_appMode.isStandalone()) m_autoStartEnabled = QFileInfo::exists(_autostartFilePath());
+    if (!written) {
+        m_logger.log(
+            QStringLiteral("⚠️ Could not turn on start at login: %1: %2").arg(_autostartFilePath(), m_entryError),
+            kTag, LogLevel::warning);
+    }
     co_await m_preferences.setBool(guiAutoStartKey, true);
     co_return m_guiAutoStartEnabled;
 }
 
 QCoro::Task<bool> AutoStartService::disableGuiAutoStart() {
     const bool removed = co_await _disableLinuxAutoStart();
-    m_guiAutoStartEnabled = !removed;
+    m_guiAutoStartEnabled = entryIsOn();
+    if (!m_appMode.isStandalone()) m_autoStartEnabled = QFileInfo::exists(_autostartFilePath());
+    if (!removed) {
+        m_logger.log(
+            QStringLiteral("⚠️ Could not turn off start at login: %1: %2").arg(_autostartFilePath(), m_entryError),
+            kTag, LogLevel::warning);
+    }
     co_await m_preferences.setBool(guiAutoStartKey, false);
     co_return removed;
 }
 
+QCoro::Task<> AutoStartService::followGuiPreference() {
+    const std::optional<bool> wanted = m_preferences.getBool(guiAutoStartKey);
+    if (!wanted) {
+        // An entry an older version wrote counts as the user's wish; without
+        // one it is made now in standalone mode, and in embedded mode with the
+        // first successful server start (enable).
+        if (QFileInfo::exists(_autostartFilePath())) {
+            co_await m_preferences.setBool(guiAutoStartKey, m_guiAutoStartEnabled);
+        } else if (m_appMode.isStandalone()) {
+            co_await enableGuiAutoStart();
+        }
+    } else if (*wanted && !m_guiAutoStartEnabled) {
+        m_logger.log(QStringLiteral("ℹ️ Start at login was turned off outside the app; it stays off"), kTag,
+                     LogLevel::info);
+        co_await m_preferences.setBool(guiAutoStartKey, false);
+    }
+}
+
+bool AutoStartService::entryIsOn() const {
+    QFile entry(_autostartFilePath());
+    if (!entry.open(QIODevice::ReadOnly)) return QFileInfo::exists(entry.fileName());
+    // Desktops switch an entry off with one of these keys instead of removing it.
+    static const QRegularExpression off(
+        QStringLiteral(R"(^\s*(Hidden\s*=\s*true|X-GNOME-Autostart-enabled\s*=\s*false)\s*$)"),
+        QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+    return !off.match(QString::fromUtf8(entry.readAll())).hasMatch();
+}
+
 QCoro::Task<bool> AutoStartService::_enableLinuxAutoStart() {
-    if (!QDir().mkpath(_linuxAutostartDir())) co_return false;
+    const QString dir = _linuxAutostartDir();
+    if (!QDir().mkpath(dir)) {
+        m_entryError = QStringLiteral("cannot create the folder %1").arg(dir);
+        co_return false;
+    }
     QSaveFile file(_autostartFilePath());
     const QByteArray content = entryContent(execLine()).toUtf8();
-    co_return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit();
+    if (file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit()) {
+        m_entryError.clear();
+        co_return true;
+    }
+    m_entryError = file.errorString();
+    co_return false;
 }
 
 QCoro::Task<bool> AutoStartService::_disableLinuxAutoStart() {
-    const QString path = _autostartFilePath();
-    co_return !QFileInfo::exists(path) || QFile::remove(path);
+    QFile entry(_autostartFilePath());
+    if (!entry.exists() || entry.remove()) {
+        m_entryError.clear();
+        co_return true;
+    }
+    m_entryError = entry.errorString();
+    co_return false;
 }
 
 QCoro::Task<bool> AutoStartService::_createLinuxService() {

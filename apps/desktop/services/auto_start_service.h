@@ -14,6 +14,10 @@ class PreferencesStore;
 
 // Starts the application minimized at login (a freedesktop autostart entry)
 // and, in standalone mode, installs nrvn-server as a systemd system service.
+// The entry is created once by itself (at the first start in standalone mode,
+// with the first successful server start in embedded mode); after that only
+// the user's switch decides, and an entry the user removed or switched off in
+// the desktop's start-up settings stays off.
 class AutoStartService {
 public:
     static constexpr const char* guiAutoStartKey = "gui_autostart_enabled";
@@ -34,8 +38,11 @@ public:
 
     // Embedded: the login entry exists. Standalone: the unit file exists.
     bool autoStartEnabled() const;
-    // Standalone only: the login entry exists.
+    // The login entry exists and is not switched off.
     bool guiAutoStartEnabled() const;
+    // Why the last change of the login entry failed, or empty when it
+    // succeeded; the log names the entry too.
+    const QString& entryError() const { return m_entryError; }
 
     // "{systemd unit directory}/nrvn-server.service".
     static QString unitFilePath();
@@ -54,6 +61,11 @@ private:
     QString _autostartFilePath() const;
     QString _getLinuxExecCommand() const;
 
+    // Whether the entry exists and the desktop would run it.
+    bool entryIsOn() const;
+    // Creates the entry the first time; an entry wanted before and missing
+    // now was removed by the user outside the application.
+    QCoro::Task<> followGuiPreference();
     // Whether the unit file exists and holds exactly `content`.
     static bool installedUnitIs(const QByteArray& content);
     // The Exec line of the entry as it is written now.
@@ -64,6 +76,7 @@ private:
     PreferencesStore& m_preferences;
     bool m_autoStartEnabled = false;
     bool m_guiAutoStartEnabled = false;
+    QString m_entryError;
     uid_t m_trustedOwner = 0;
 };
 

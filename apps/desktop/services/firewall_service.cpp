@@ -1,14 +1,18 @@
 #include "services/firewall_service.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 
 #include "config/app_paths.h"
+#include "core/error/unawaited.h"
 #include "core/log_text.h"
 #include "core/process_end.h"
 #include "services/logger_service.h"
+#include "services/preferences_store.h"
 
 namespace nrvn {
 namespace {
@@ -67,8 +71,60 @@ QString nameOf(FirewallKind kind) {
     return {};
 }
 
-FirewallService::FirewallService(LoggerService& logger, QString root, QString script, QObject* parent)
-    : QObject(parent), m_logger(logger), m_root(std::move(root)), m_script(std::move(script)) {}
+FirewallService::FirewallService(LoggerService& logger, PreferencesStore* preferences, QString root, QString script,
+                                 QObject* parent)
+    : QObject(parent),
+      m_logger(logger),
+      m_preferences(preferences),
+      m_root(std::move(root)),
+      m_script(std::move(script)) {
+    if (m_preferences) {
+        const QString kept = m_preferences->getString(QString::fromLatin1(allowedKey)).value_or(QString());
+        for (const QString& entry : kept.split(QLatin1Char(' '), Qt::SkipEmptyParts)) m_allowed.insert(entry);
+    }
+    m_watch.setInterval(std::chrono::seconds(3));
+    connect(&m_watch, &QTimer::timeout, this, [this] {
+        const QString now = fingerprint();
+        if (now == m_fingerprint) return;
+        m_fingerprint = now;
+        emit changed();
+    });
+}
+
+void FirewallService::startWatching() {
+    if (m_watch.isActive()) return;
+    m_fingerprint = fingerprint();
+    m_watch.start();
+}
+
+void FirewallService::stopWatching() {
+    m_watch.stop();
+}
+
+QString FirewallService::fingerprint() const {
+    // Directories change when their files are replaced (as the firewalls
+    // save them); the files when they are written in place. systemd's link
+    // for a unit exists while it is active and is new with each start.
+    QString print;
+    for (const char* relative :
+         {"etc/ufw/ufw.conf", "etc/ufw/user.rules", "etc/ufw", "etc/firewalld/firewalld.conf", "etc/firewalld/zones",
+          "etc/firewalld/zones/public.xml", "run/systemd/units/invocation:firewalld.service"}) {
+        const QFileInfo info(path(QString::fromLatin1(relative)));
+        print += info.exists() || info.isSymLink()
+                     ? QStringLiteral("%1:%2:%3;").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch()).arg(
+                           info.isSymLink() ? info.symLinkTarget() : QString())
+                     : QStringLiteral("-;");
+    }
+    return print;
+}
+
+void FirewallService::remember(FirewallKind kind, int port) {
+    m_allowed.insert(nameOf(kind) + QLatin1Char(':') + QString::number(port));
+    if (!m_preferences) return;
+    QStringList entries(m_allowed.cbegin(), m_allowed.cend());
+    entries.sort();
+    runUnawaited(m_preferences->setString(QString::fromLatin1(allowedKey), entries.join(QLatin1Char(' '))));
+}
 
 QString FirewallService::path(const QString& relative) const {
     return QDir(m_root).filePath(relative);
@@ -80,14 +136,22 @@ FirewallKind FirewallService::detect() const {
         if (configValue(*conf, QStringLiteral("ENABLED")).compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0)
             return FirewallKind::ufw;
     }
-    // firewalld is active while its daemon runs; a process's name is public.
+    return firewalldRunning() ? FirewallKind::firewalld : FirewallKind::none;
+}
+
+bool FirewallService::firewalldRunning() const {
+    // Under systemd the unit's invocation link exists exactly while it is
+    // active: one look, nothing read.
+    if (QFileInfo::exists(path(QStringLiteral("run/systemd/system"))))
+        return QFileInfo(path(QStringLiteral("run/systemd/units/invocation:firewalld.service"))).isSymLink();
+    // Elsewhere the daemon's process is looked for; a process's name is public.
     const QDir proc(path(QStringLiteral("proc")));
     for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         if (entry.isEmpty() || !entry.front().isDigit()) continue;
         const auto comm = readAll(proc.filePath(entry + QStringLiteral("/comm")));
-        if (comm && comm->trimmed() == "firewalld") return FirewallKind::firewalld;
+        if (comm && comm->trimmed() == "firewalld") return true;
     }
-    return FirewallKind::none;
+    return false;
 }
 
 std::optional<bool> FirewallService::ufwAllows(int port) const {
@@ -108,18 +172,30 @@ std::optional<bool> FirewallService::ufwAllows(int port) const {
 }
 
 std::optional<bool> FirewallService::firewalldAllows(int port) const {
-    // The permanent configuration of the default zone; /etc/firewalld is
-    // often closed to users. A zone without a file of its own has the
-    // shipped defaults, which open no such port.
-    const QDir zones(path(QStringLiteral("etc/firewalld/zones")));
-    if (!zones.isReadable()) return std::nullopt;
+    // The permanent configuration of the default zone: the administrator's
+    // file in /etc, else the one shipped in /usr/lib. /etc/firewalld is often
+    // closed to users, and then nothing can be told.
     QString zone = QStringLiteral("public");
-    if (const auto conf = readAll(path(QStringLiteral("etc/firewalld/firewalld.conf")))) {
-        const QString configured = configValue(*conf, QStringLiteral("DefaultZone"));
-        if (!configured.isEmpty()) zone = configured;
+    for (const char* conf : {"etc/firewalld/firewalld.conf", "usr/lib/firewalld/firewalld.conf"}) {
+        const auto content = readAll(path(QString::fromLatin1(conf)));
+        const QString configured = content ? configValue(*content, QStringLiteral("DefaultZone")) : QString();
+        if (!configured.isEmpty()) {
+            zone = configured;
+            break;
+        }
     }
-    const auto xml = readAll(zones.filePath(zone + QStringLiteral(".xml")));
-    if (!xml) return zones.exists(zone + QStringLiteral(".xml")) ? std::nullopt : std::optional<bool>(false);
+    const QString file = zone + QStringLiteral(".xml");
+    const QDir zones(path(QStringLiteral("etc/firewalld/zones")));
+    std::optional<QByteArray> xml;
+    if (zones.exists(file)) {
+        xml = readAll(zones.filePath(file));
+        if (!xml) return std::nullopt;
+    } else if (zones.exists() && !zones.isReadable()) {
+        return std::nullopt;
+    } else {
+        xml = readAll(QDir(path(QStringLiteral("usr/lib/firewalld/zones"))).filePath(file));
+        if (!xml) return false;
+    }
     static const QRegularExpression portElement(QStringLiteral(R"(<port\b([^>]*)>)"));
     static const QRegularExpression portAttribute(QStringLiteral(R"(\bport\s*=\s*["']([^"']*)["'])"));
     static const QRegularExpression protocolAttribute(QStringLiteral(R"(\bprotocol\s*=\s*["']([^"']*)["'])"));
@@ -146,7 +222,8 @@ std::optional<bool> FirewallService::rulesAllow(FirewallKind kind, int port) con
 FirewallStatus FirewallService::status(int port) const {
     const FirewallKind kind = detect();
     if (kind == FirewallKind::none) return {kind, true};
-    return {kind, m_allowed.contains(port) || rulesAllow(kind, port).value_or(false)};
+    const bool allowedHere = m_allowed.contains(nameOf(kind) + QLatin1Char(':') + QString::number(port));
+    return {kind, allowedHere || rulesAllow(kind, port).value_or(false)};
 }
 
 std::optional<int> FirewallService::parsePort(const QString& text) {
@@ -181,7 +258,10 @@ QCoro::Task<FirewallAllowResult> FirewallService::allowPort(QString portText) {
     const QString err = escapeControl(QString::fromUtf8(process.readAllStandardError()).trimmed());
     const int code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     if (code == 0) {
-        m_allowed.insert(*port);
+        // The script names the firewalls it changed.
+        for (FirewallKind kind : {FirewallKind::ufw, FirewallKind::firewalld}) {
+            if (out.split(QLatin1Char(' ')).contains(nameOf(kind))) remember(kind, *port);
+        }
         co_return finish(true, QStringLiteral("✅ Firewall: port %1/tcp allowed (%2)").arg(*port).arg(escapeControl(out)));
     }
     QString reason;

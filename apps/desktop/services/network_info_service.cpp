@@ -1,5 +1,7 @@
 #include "services/network_info_service.h"
 
+#include "core/error/unawaited.h"
+
 #include <exception>
 
 #include <QDir>
@@ -228,14 +230,20 @@ QCoro::Task<> NetworkInfoService::_checkAndEmit() {
 }
 
 void NetworkInfoService::startMonitoring() {
+    // Monitoring resumes when the window is shown again: what it shows is
+    // looked at now, not one period later.
+    const bool resumed = !m_monitor;
     delete m_monitor;
     m_monitor = new QTimer(this);
-    m_monitor->setInterval(2000);
+    m_monitor->setInterval(m_interval);
     // A tick does not wait for the previous check: each compares with the last
     // published value when it completes.
-    connect(m_monitor, &QTimer::timeout, this, [this] { _checkAndEmit(); });
+    connect(m_monitor, &QTimer::timeout, this, [this] { runUnawaited(_checkAndEmit()); });
     m_monitor->start();
-    m_logger.log(QStringLiteral("🔍 Network monitoring started (interval: 2s)"), kTag, LogLevel::info);
+    m_logger.log(QStringLiteral("🔍 Network monitoring started (interval: %1s)")
+                     .arg(std::chrono::duration_cast<std::chrono::seconds>(m_interval).count()),
+                 kTag, LogLevel::info);
+    if (resumed) runUnawaited(_checkAndEmit());
 }
 
 void NetworkInfoService::stopMonitoring() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <memory>
 #include <optional>
 #include <utility>
@@ -40,6 +42,8 @@ public:
     void startMonitoring();
     void stopMonitoring();
     bool isMonitoring() const { return m_monitor != nullptr; }
+    // The period of the monitor's checks (2 s); tests lengthen it.
+    void setMonitorInterval(std::chrono::milliseconds interval) { m_interval = interval; }
     void dispose();
 
     // One change check: publishes and logs only what differs from the last
@@ -71,6 +75,7 @@ private:
     std::shared_ptr<const ActiveRoute> m_route;
     std::shared_ptr<const WakeOnLanQuery> m_wakeOnLan;
     QTimer* m_monitor = nullptr;
+    std::chrono::milliseconds m_interval{2000};
     std::optional<NetworkInfo> m_last;
     bool m_closed = false;
 };

@@ -84,18 +84,26 @@ void TrayService::_onTrayHostChanged() {
     m_logger.log(QStringLiteral("✅ System tray appeared: the tray icon is shown"), kTag, LogLevel::info);
 }
 
-QCoro::Task<> TrayService::setServerRunning(bool running) {
-    if (running == _isServerRunning) co_return;
-    _isServerRunning = running;
+QCoro::Task<> TrayService::setServerAction(ServerAction action) {
+    if (action == m_serverAction) co_return;
+    m_serverAction = action;
     co_await _updateMenu();
 }
 
-QCoro::Task<> TrayService::updateLabels(QString open, QString start, QString stop, QString exit) {
-    _openLabel = std::move(open);
-    _startLabel = std::move(start);
-    _stopLabel = std::move(stop);
-    _exitLabel = std::move(exit);
+QCoro::Task<> TrayService::updateLabels(TrayLabels labels) {
+    m_labels = std::move(labels);
     co_await _updateMenu();
+}
+
+QString TrayService::serverActionLabel() const {
+    switch (m_serverAction) {
+        case ServerAction::start: return m_labels.start;
+        case ServerAction::stop: return m_labels.stop;
+        case ServerAction::stopRetrying: return m_labels.stopRetrying;
+        case ServerAction::starting: return m_labels.starting;
+        case ServerAction::stopping: return m_labels.stopping;
+    }
+    return {};
 }
 
 QCoro::Task<> TrayService::dispose() {
@@ -131,14 +139,21 @@ QCoro::Task<> TrayService::_updateLinuxMenu() {
     if (!m_tray) co_return;
 
     auto* menu = new QMenu;
-    connect(menu->addAction(menuText(_openLabel)), &QAction::triggered, this,
+    connect(menu->addAction(menuText(m_labels.open)), &QAction::triggered, this,
             [this] { _publish(TrayAction::openWindow); });
     menu->addSeparator();
-    // The flag is read at the moment of the click, not when the menu was built.
-    connect(menu->addAction(menuText(_isServerRunning ? _stopLabel : _startLabel)), &QAction::triggered, this,
-            [this] { _publish(_isServerRunning ? TrayAction::stopServer : TrayAction::startServer); });
+    QAction* server = menu->addAction(menuText(serverActionLabel()));
+    server->setEnabled(isOffered(m_serverAction));
+    // The action is read at the moment of the click, not when the menu was
+    // built: a menu left open across a change does what the page would.
+    connect(server, &QAction::triggered, this, [this] {
+        if (m_serverAction == ServerAction::start) _publish(TrayAction::startServer);
+        else if (m_serverAction == ServerAction::stop || m_serverAction == ServerAction::stopRetrying)
+            _publish(TrayAction::stopServer);
+    });
     menu->addSeparator();
-    connect(menu->addAction(menuText(_exitLabel)), &QAction::triggered, this, [this] { _publish(TrayAction::exit); });
+    connect(menu->addAction(menuText(m_labels.exit)), &QAction::triggered, this,
+            [this] { _publish(TrayAction::exit); });
 
     QMenu* previous = m_menu;
     m_menu = menu;

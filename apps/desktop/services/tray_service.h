@@ -16,10 +16,22 @@ namespace nrvn {
 
 class LoggerService;
 
-// The system-tray icon and its five-entry menu (open, separator, start or
-// stop, separator, exit). It decides nothing: every choice goes out through
-// actionTriggered, and the window tells it the labels and whether the server
-// runs.
+// The texts of the tray menu; the middle entry's follows the server action.
+struct TrayLabels {
+    QString open = QStringLiteral("Open Norvane");
+    QString start = QStringLiteral("Start Server");
+    QString stop = QStringLiteral("Stop Server");
+    QString stopRetrying = QStringLiteral("Stop Retrying");
+    QString starting = QStringLiteral("Starting…");
+    QString stopping = QStringLiteral("Stopping…");
+    QString exit = QStringLiteral("Exit");
+};
+
+// The system-tray icon and its five-entry menu (open, separator, the server
+// action, separator, exit). It decides nothing: every choice goes out through
+// actionTriggered, and the window tells it the labels and the action its page
+// offers, which the middle entry offers too (disabled while the server is on
+// its way up or down).
 class TrayService : public QObject {
     Q_OBJECT
 public:
@@ -31,12 +43,12 @@ public:
     // Never fails: without a usable tray it logs a warning and the application
     // runs on without one.
     QCoro::Task<> init();
-    // Rebuilds the menu only when the flag changes.
-    QCoro::Task<> setServerRunning(bool running);
-    QCoro::Task<> updateLabels(QString open, QString start, QString stop, QString exit);
+    // Rebuilds the menu only when the action changes.
+    QCoro::Task<> setServerAction(ServerAction action);
+    QCoro::Task<> updateLabels(TrayLabels labels);
     QCoro::Task<> dispose();
 
-    bool isServerRunning() const { return _isServerRunning; }
+    ServerAction serverAction() const { return m_serverAction; }
     // The texts of the five entries in order; separators read as empty texts.
     QStringList menuLabels() const;
     QMenu* menu() const;
@@ -57,16 +69,14 @@ private:
     QCoro::Task<> _updateMenu();
     QCoro::Task<> _updateLinuxMenu();
     void _publish(TrayAction action);
+    QString serverActionLabel() const;
 
     LoggerService& m_logger;
     QPointer<QSystemTrayIcon> m_tray;
     QPointer<QMenu> m_menu;
     bool m_closed = false;
-    bool _isServerRunning = false;
-    QString _openLabel = QStringLiteral("Open Norvane");
-    QString _startLabel = QStringLiteral("Start Server");
-    QString _stopLabel = QStringLiteral("Stop Server");
-    QString _exitLabel = QStringLiteral("Exit");
+    ServerAction m_serverAction = ServerAction::start;
+    TrayLabels m_labels;
 };
 
 }  // namespace nrvn

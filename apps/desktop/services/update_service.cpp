@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <QCoro/QCoroNetworkReply>
@@ -10,6 +11,7 @@
 #include <memory>
 
 #include "config/desktop_config.h"
+#include "core/log_text.h"
 #include "services/logger_service.h"
 
 namespace nrvn {
@@ -18,6 +20,7 @@ namespace {
 
 const QString kTag = QStringLiteral("UpdateService");
 constexpr int kTimeoutMs = 5000;
+constexpr int kLongestVersion = 64;
 
 struct ReplyDeleter {
     void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
@@ -65,7 +68,17 @@ QCoro::Task<UpdateCheck> UpdateService::checkForUpdates() {
         co_return failed;
     }
 
-    const UpdateInfo info(QString::fromUtf8(reply->readAll()).trimmed(), m_currentVersion);
+    // A published version: numbers joined by dots, maybe with a suffix.
+    static const QRegularExpression versionText(
+        QRegularExpression::anchoredPattern(QStringLiteral(R"(\d+(\.\d+)*([-+][0-9A-Za-z.]+)?)")));
+    const QString body = QString::fromUtf8(reply->read(kLongestVersion + 1)).trimmed();
+    if (!versionText.match(body).hasMatch() || body.size() > kLongestVersion) {
+        m_logger.log(QStringLiteral("⚠️ Failed to check updates: the answer is no version (%1)")
+                         .arg(body.isEmpty() ? QStringLiteral("empty") : escapeControl(body.left(40))),
+                     kTag, LogLevel::warning);
+        co_return UpdateCheck{.failure = UpdateCheck::Failure::unreadableAnswer, .statusCode = 200};
+    }
+    const UpdateInfo info(body, m_currentVersion);
     if (!info.hasUpdate()) {
         m_logger.log(QStringLiteral("✅ App is up to date (v%1)").arg(info.currentVersion()), kTag, LogLevel::success);
     } else {

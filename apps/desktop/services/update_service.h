@@ -16,7 +16,7 @@ class LoggerService;
 // What one check brought: the versions, or why there are none.
 struct UpdateCheck {
     // The kinds of failure the user is told apart.
-    enum class Failure { none, noConnection, hostNotFound, timeout, serverError };
+    enum class Failure { none, noConnection, hostNotFound, timeout, serverError, unreadableAnswer };
 
     std::optional<UpdateInfo> info;  // none when the check failed
     Failure failure = Failure::none;
@@ -32,8 +32,9 @@ public:
     // Takes the application version, falling back to 2.2.0 when the platform
     // reports none.
     QCoro::Task<> init();
-    // No UpdateInfo when no answer was obtained: transport failure, the
-    // 5-second limit, or a status other than 200; the failure says which.
+    // No UpdateInfo when no usable answer was obtained: transport failure,
+    // the 5-second limit, a status other than 200, or a body that is no
+    // version (empty, or a page put there by a proxy); the failure says which.
     QCoro::Task<UpdateCheck> checkForUpdates();
 
     const QString& currentVersion() const { return m_currentVersion; }

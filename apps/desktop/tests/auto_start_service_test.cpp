@@ -76,6 +76,8 @@ QString unit(const QString& environment, const QString& execStart) {
 
 // Every root points into one temporary tree; the system programs on PATH are
 // recording fakes, so nothing here reaches the real system.
+Q_DECLARE_METATYPE(std::optional<bool>)
+
 class AutoStartServiceTest : public QObject {
     Q_OBJECT
 
@@ -204,7 +206,69 @@ private slots:
         AutoStartService service(*m_logger, *m_appMode, *m_store);
         QVERIFY(!QCoro::waitFor(service.enable()));
         QVERIFY(!service.autoStartEnabled());
-        QCOMPARE(m_log->messages(), QStringList{kEnabled});
+        const QString why = "cannot create the folder " + path("home/.config/autostart");
+        QCOMPARE(service.entryError(), why);
+        QCOMPARE(m_log->messages(),
+                 (QStringList{"⚠️ Could not turn on start at login: " + entryPath() + ": " + why, kEnabled}));
+    }
+
+    // The entry is made once by itself; after that the user's choice holds,
+    // also one made in the desktop's own start-up settings.
+    void startAtLoginFollowsTheUsersChoice_data() {
+        QTest::addColumn<bool>("standalone");
+        QTest::addColumn<QString>("preference");  // empty: absent
+        QTest::addColumn<QString>("existingEntry");  // its Exec line, or empty
+        QTest::addColumn<QString>("switchedOffBy");  // the key that switches it off, or empty
+        QTest::addColumn<bool>("serverStarts");
+        QTest::addColumn<bool>("guiEnabled");
+        QTest::addColumn<QString>("entryAfter");  // "current", "untouched" or "none"
+        QTest::addColumn<std::optional<bool>>("preferenceAfter");
+
+        const QString old = "Exec=/opt/old --minimized";
+        QTest::newRow("embedded, first start") << false << "" << "" << "" << true << true << "current"
+                                               << std::optional<bool>(true);
+        QTest::newRow("embedded, turned off in the app") << false << "false" << "" << "" << true << false << "none"
+                                                         << std::optional<bool>(false);
+        QTest::newRow("embedded, removed outside the app") << false << "true" << "" << "" << true << false << "none"
+                                                           << std::optional<bool>(false);
+        QTest::newRow("embedded, switched off outside the app") << false << "true" << old << "Hidden" << true << false
+                                                                << "untouched" << std::optional<bool>(false);
+        QTest::newRow("embedded, entry of an older version") << false << "" << old << "" << false << true << "current"
+                                                             << std::optional<bool>(true);
+        QTest::newRow("standalone, removed outside the app") << true << "true" << "" << "" << false << false << "none"
+                                                             << std::optional<bool>(false);
+        QTest::newRow("standalone, switched off outside the app")
+            << true << "true" << old << "X-GNOME-Autostart-enabled" << false << false << "untouched"
+            << std::optional<bool>(false);
+    }
+    void startAtLoginFollowsTheUsersChoice() {
+        QFETCH(bool, standalone);
+        QFETCH(QString, preference);
+        QFETCH(QString, existingEntry);
+        QFETCH(QString, switchedOffBy);
+        QFETCH(bool, serverStarts);
+        QFETCH(bool, guiEnabled);
+        QFETCH(QString, entryAfter);
+        QFETCH(std::optional<bool>, preferenceAfter);
+        if (standalone) makeStandalone(AppPaths::applicationDir() + "/nrvn-server");
+        if (!preference.isEmpty())
+            QVERIFY(QCoro::waitFor(m_store->setBool("gui_autostart_enabled", preference == "true")));
+        QString before = existingEntry.isEmpty() ? QString() : entry(existingEntry);
+        before.replace("Hidden=false", switchedOffBy == "Hidden" ? "Hidden=true" : "Hidden=false");
+        if (switchedOffBy == "X-GNOME-Autostart-enabled")
+            before.replace("X-GNOME-Autostart-enabled=true", "X-GNOME-Autostart-enabled=false");
+        if (!before.isEmpty()) QVERIFY(writeFile(entryPath(), before.toUtf8()));
+
+        AutoStartService service(*m_logger, *m_appMode, *m_store);
+        QCoro::waitFor(service.init());
+        // A successful start from the window, as the server bloc runs it.
+        if (serverStarts && !service.autoStartEnabled()) QCoro::waitFor(service.enable());
+
+        QCOMPARE(service.guiAutoStartEnabled(), guiEnabled);
+        const QString expected = entryAfter == "current" ? entry(testExecLine())
+                                 : entryAfter == "untouched" ? before : QString();
+        QCOMPARE(QString::fromUtf8(readAll(entryPath())), expected);
+        QCOMPARE(PreferencesStore(m_store->path()).getBool("gui_autostart_enabled"), preferenceAfter);
     }
 
     // The installed executable's path decides the Exec line; what the entry
@@ -346,8 +410,9 @@ private slots:
 
         QTest::newRow("absent preference creates the entry") << ""
                                                              << "" << false << true;
-        QTest::newRow("wanted, entry missing") << "true"
-                                               << "" << false << true;
+        // Removed since, in the desktop's start-up settings: it stays off.
+        QTest::newRow("wanted, entry removed") << "true"
+                                               << "" << false << false;
         QTest::newRow("not wanted") << "false"
                                     << "" << false << false;
         QTest::newRow("outdated entry is left alone") << ""
@@ -372,16 +437,21 @@ private slots:
 
         QCOMPARE(service.guiAutoStartEnabled(), guiEnabled);
         QCOMPARE(service.autoStartEnabled(), unitInstalled);
-        QCOMPARE(m_log->messages(), QStringList{QStringLiteral("✅ AutoStartService initialized (auto-start: %1)")
-                                                    .arg(unitInstalled ? "enabled" : "disabled")});
+        const bool removedOutside = preference == "true" && existingEntry.isEmpty();
+        QStringList lines;
+        if (removedOutside) lines << "ℹ️ Start at login was turned off outside the app; it stays off";
+        lines << QStringLiteral("✅ AutoStartService initialized (auto-start: %1)")
+                     .arg(unitInstalled ? "enabled" : "disabled");
+        QCOMPARE(m_log->messages(), lines);
         if (!existingEntry.isEmpty()) {
             QCOMPARE(QString::fromUtf8(readAll(entryPath())), entry(existingEntry));
         } else {
             QCOMPARE(QString::fromUtf8(readAll(entryPath())), guiEnabled ? entry(testExecLine()) : QString());
         }
-        const bool created = existingEntry.isEmpty() && preference != "false";
+        // Made now, or an older version's entry taken as the user's wish.
+        const bool created = preference.isEmpty();
         QCOMPARE(PreferencesStore(m_store->path()).getBool("gui_autostart_enabled"),
-                 created ? std::optional<bool>(true)
+                 created || removedOutside ? std::optional<bool>(created)
                          : (preference.isEmpty() ? std::nullopt : std::optional<bool>(preference == "true")));
         QVERIFY2(!QFile::exists(path("log/pkexec.calls")), "init never installs the system service");
     }
@@ -410,7 +480,10 @@ private slots:
         QVERIFY(!QCoro::waitFor(service.enableGuiAutoStart()));
         QVERIFY(!service.guiAutoStartEnabled());
         QCOMPARE(m_store->getBool("gui_autostart_enabled"), true);
-        QVERIFY(m_log->lines.isEmpty());
+        // The failure is told: logged, and kept for the window.
+        QCOMPARE(service.entryError(), "cannot create the folder " + path("home/.config/autostart"));
+        QCOMPARE(m_log->messages(),
+                 QStringList{"⚠️ Could not turn on start at login: " + entryPath() + ": " + service.entryError()});
     }
 
     // systemd must read the ExecStart path back as the one program path.

@@ -3,6 +3,8 @@
 // firewall-cmd first on PATH.
 
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,6 +15,7 @@
 #include "test_helpers.h"
 #include "services/firewall_service.h"
 #include "services/logger_service.h"
+#include "services/preferences_store.h"
 
 using namespace nrvn;
 using namespace nrvn::testing;
@@ -27,12 +30,22 @@ const QString kScript = QStringLiteral(NRVN_FIREWALL_SCRIPT);
 
 Q_DECLARE_METATYPE(Files)
 Q_DECLARE_METATYPE(FirewallKind)
+Q_DECLARE_METATYPE(FirewallStatus)
 
 class FirewallServiceTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
     QString root() const { return m_dir.filePath("root"); }
+    // Booted with systemd, and firewalld's unit active (its invocation link
+    // present) or not.
+    void firewalldRunsUnderSystemd(bool active) const {
+        QDir().mkpath(root() + "/run/systemd/system");
+        QDir().mkpath(root() + "/run/systemd/units");
+        const QString link = root() + "/run/systemd/units/invocation:firewalld.service";
+        QFile::remove(link);
+        if (active) QVERIFY(QFile::link(QString("8f3c%1").arg(QRandomGenerator::global()->generate()), link));
+    }
 
 private slots:
     void cleanup() { QDir(root()).removeRecursively(); }
@@ -80,6 +93,22 @@ private slots:
                      {"etc/firewalld/zones/public.xml", "<zone><port protocol=\"tcp\" port=\"8081\"/></zone>"},
                      {"etc/firewalld/zones/home.xml", "<zone><port port='8000-9000' protocol='tcp' /></zone>"}}
             << FirewallKind::firewalld << true;
+        // A zone the administrator never changed is the one firewalld ships.
+        QTest::newRow("firewalld, the shipped zone opens the port")
+            << Files{{"proc/812/comm", "firewalld\n"},
+                     {"usr/lib/firewalld/zones/public.xml", "<zone><port protocol=\"tcp\" port=\"8081\"/></zone>"}}
+            << FirewallKind::firewalld << true;
+        QTest::newRow("firewalld, the shipped default zone of another name")
+            << Files{{"proc/812/comm", "firewalld\n"},
+                     {"etc/firewalld/zones/work.xml", "<zone/>"},
+                     {"usr/lib/firewalld/firewalld.conf", "DefaultZone=home\n"},
+                     {"usr/lib/firewalld/zones/home.xml", "<zone><port protocol=\"tcp\" port=\"8081\"/></zone>"}}
+            << FirewallKind::firewalld << true;
+        QTest::newRow("firewalld, the administrator's zone replaces the shipped one")
+            << Files{{"proc/812/comm", "firewalld\n"},
+                     {"etc/firewalld/zones/public.xml", "<zone><service name=\"ssh\"/></zone>"},
+                     {"usr/lib/firewalld/zones/public.xml", "<zone><port protocol=\"tcp\" port=\"8081\"/></zone>"}}
+            << FirewallKind::firewalld << false;
         QTest::newRow("firewalld, the zone opens only UDP")
             << Files{{"proc/812/comm", "firewalld\n"},
                      {"etc/firewalld/zones/public.xml", "<zone><port protocol=\"udp\" port=\"8081\"/></zone>"}}
@@ -94,7 +123,7 @@ private slots:
         QFETCH(bool, allows8081);
         for (auto it = files.begin(); it != files.end(); ++it) writeFile(root() + '/' + it.key(), it.value().toUtf8());
         LoggerService logger;
-        FirewallService firewall(logger, root(), kScript);
+        FirewallService firewall(logger, nullptr, root(), kScript);
         QCOMPARE(firewall.detect(), kind);
         QCOMPARE(firewall.status(8081), (FirewallStatus{kind, allows8081}));
     }
@@ -107,8 +136,11 @@ private slots:
 
         QTest::newRow("ufw") << QByteArray("FAKE_UFW_ACTIVE") << QStringList{"status|", "allow|8081/tcp|"}
                              << QStringList{"--state|"} << "✅ Firewall: port 8081/tcp allowed (ufw)";
+        // Into the running firewall and its saved configuration, without a
+        // reload that would drop what was added at run time only.
         QTest::newRow("firewalld") << QByteArray("FAKE_FIREWALLD_RUNNING") << QStringList{"status|"}
-                                   << QStringList{"--state|", "--permanent|--add-port=8081/tcp|", "--reload|"}
+                                   << QStringList{"--state|", "--add-port=8081/tcp|",
+                                                  "--permanent|--add-port=8081/tcp|"}
                                    << "✅ Firewall: port 8081/tcp allowed (firewalld)";
     }
     void allowsThePortThroughPkexecAndTheScript() {
@@ -118,10 +150,14 @@ private slots:
         QFETCH(QString, message);
         FirewallFakes fakes(m_dir.filePath("fakes"));
         fakes.env.set(setting, "1");
-        writeFile(root() + "/etc/ufw/ufw.conf", "ENABLED=yes\n");
+        if (setting == "FAKE_UFW_ACTIVE") {
+            writeFile(root() + "/etc/ufw/ufw.conf", "ENABLED=yes\n");
+        } else {
+            firewalldRunsUnderSystemd(true);
+        }
         LoggerService logger;
         LogRecorder rec(logger);
-        FirewallService firewall(logger, root(), kScript);
+        FirewallService firewall(logger, nullptr, root(), kScript);
         QCOMPARE(firewall.status(8081).portAllowed, false);
 
         const FirewallAllowResult result = QCoro::waitFor(firewall.allowPort("8081"));
@@ -166,7 +202,7 @@ private slots:
         writeFile(root() + "/etc/ufw/ufw.conf", "ENABLED=yes\n");
         LoggerService logger;
         LogRecorder rec(logger);
-        FirewallService firewall(logger, root(), kScript);
+        FirewallService firewall(logger, nullptr, root(), kScript);
 
         const FirewallAllowResult result = QCoro::waitFor(firewall.allowPort("8081"));
         QVERIFY(!result.allowed);
@@ -182,7 +218,7 @@ private slots:
         QFile::remove(fakes.bin() + "/pkexec");
         fakes.env.set("PATH", fakes.bin().toUtf8());
         LoggerService logger;
-        FirewallService firewall(logger, root(), kScript);
+        FirewallService firewall(logger, nullptr, root(), kScript);
         const FirewallAllowResult result = QCoro::waitFor(firewall.allowPort("8081"));
         QVERIFY(!result.allowed);
         QVERIFY2(result.message.startsWith("❌ Firewall: could not run pkexec: "), qPrintable(result.message));
@@ -200,7 +236,7 @@ private slots:
         FirewallFakes fakes(m_dir.filePath("fakes"));
         fakes.env.set("FAKE_UFW_ACTIVE", "1");
         LoggerService logger;
-        FirewallService firewall(logger, root(), kScript);
+        FirewallService firewall(logger, nullptr, root(), kScript);
         const FirewallAllowResult result = QCoro::waitFor(firewall.allowPort(port));
         QVERIFY(!result.allowed);
         QVERIFY2(result.message.startsWith("❌ Firewall: not a port: "), qPrintable(result.message));
@@ -241,12 +277,100 @@ private slots:
         fakes.env.set("FAKE_UFW_ACTIVE", "1");
         fakes.env.set("FAKE_FIREWALLD_RUNNING", "1");
         LoggerService logger;
-        FirewallService firewall(logger, root(), kScript);
+        FirewallService firewall(logger, nullptr, root(), kScript);
         const FirewallAllowResult result = QCoro::waitFor(firewall.allowPort("9090"));
         QCOMPARE(result.message, "✅ Firewall: port 9090/tcp allowed (ufw firewalld)");
         QCOMPARE(fakes.calls("ufw"), (QStringList{"status|", "allow|9090/tcp|"}));
         QCOMPARE(fakes.calls("firewall-cmd"),
-                 (QStringList{"--state|", "--permanent|--add-port=9090/tcp|", "--reload|"}));
+                 (QStringList{"--state|", "--add-port=9090/tcp|", "--permanent|--add-port=9090/tcp|"}));
+    }
+
+    // Under systemd, the unit's invocation link tells whether firewalld runs:
+    // one look at a link, no process list.
+    void underSystemdTheUnitsLinkTellsWhetherFirewalldRuns_data() {
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<FirewallKind>("kind");
+        QTest::newRow("active") << true << FirewallKind::firewalld;
+        QTest::newRow("inactive, though a process bears the name") << false << FirewallKind::none;
+    }
+    void underSystemdTheUnitsLinkTellsWhetherFirewalldRuns() {
+        QFETCH(bool, linked);
+        QFETCH(FirewallKind, kind);
+        writeFile(root() + "/proc/812/comm", "firewalld\n");
+        firewalldRunsUnderSystemd(linked);
+        LoggerService logger;
+        FirewallService firewall(logger, nullptr, root(), kScript);
+        QCOMPARE(firewall.detect(), kind);
+    }
+
+    // A port this application opened counts for the firewall it was opened
+    // in, also after a restart (users can rarely read the rules themselves),
+    // and not for another firewall that took over since.
+    void anAllowanceCountsForItsFirewallAcrossStarts_data() {
+        QTest::addColumn<bool>("firewalldTakesOver");
+        QTest::addColumn<FirewallStatus>("after");
+        QTest::newRow("ufw, next start") << false << FirewallStatus{FirewallKind::ufw, true};
+        QTest::newRow("firewalld took over") << true << FirewallStatus{FirewallKind::firewalld, false};
+    }
+    void anAllowanceCountsForItsFirewallAcrossStarts() {
+        QFETCH(bool, firewalldTakesOver);
+        QFETCH(FirewallStatus, after);
+        FirewallFakes fakes(m_dir.filePath("fakes"));
+        fakes.env.set("FAKE_UFW_ACTIVE", "1");
+        writeFile(root() + "/etc/ufw/ufw.conf", "ENABLED=yes\n");
+        const QString prefsPath = m_dir.filePath("prefs/preferences.ini");
+        QFile::remove(prefsPath);
+        LoggerService logger;
+        {
+            PreferencesStore prefs(prefsPath);
+            FirewallService firewall(logger, &prefs, root(), kScript);
+            QVERIFY(QCoro::waitFor(firewall.allowPort("8081")).allowed);
+            QCOMPARE(firewall.status(8081), (FirewallStatus{FirewallKind::ufw, true}));
+            QTRY_VERIFY(PreferencesStore(prefsPath).contains(FirewallService::allowedKey));
+        }
+        if (firewalldTakesOver) {
+            writeFile(root() + "/etc/ufw/ufw.conf", "ENABLED=no\n");
+            firewalldRunsUnderSystemd(true);
+        }
+        PreferencesStore prefs(prefsPath);
+        FirewallService firewall(logger, &prefs, root(), kScript);
+        QCOMPARE(firewall.status(8081), after);
+        QCOMPARE(firewall.status(8082).portAllowed, false);
+    }
+
+    // While watched, a firewall switched on or off is noticed from the
+    // files' metadata alone.
+    void theWatchNoticesAFirewallSwitchedOnOrOff_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<FirewallKind>("kind");
+        QTest::newRow("ufw switched on") << "" << "ufw on" << FirewallKind::ufw;
+        QTest::newRow("ufw switched off") << "ufw on" << "ufw off" << FirewallKind::none;
+        QTest::newRow("firewalld started") << "" << "firewalld on" << FirewallKind::firewalld;
+        QTest::newRow("firewalld stopped") << "firewalld on" << "firewalld off" << FirewallKind::none;
+        QTest::newRow("ufw switched on beside firewalld") << "firewalld on" << "ufw on" << FirewallKind::ufw;
+    }
+    void theWatchNoticesAFirewallSwitchedOnOrOff() {
+        QFETCH(QString, before);
+        QFETCH(QString, change);
+        QFETCH(FirewallKind, kind);
+        const auto apply = [&](const QString& what) {
+            if (what == "ufw on") writeFile(root() + "/etc/ufw/ufw.conf", "ENABLED=yes\n");
+            if (what == "ufw off") writeFile(root() + "/etc/ufw/ufw.conf", "ENABLED=no\n");
+            if (what.startsWith("firewalld")) firewalldRunsUnderSystemd(what == "firewalld on");
+        };
+        QDir().mkpath(root() + "/run/systemd/system");
+        apply(before);
+        LoggerService logger;
+        FirewallService firewall(logger, nullptr, root(), kScript);
+        firewall.setWatchInterval(std::chrono::milliseconds(10));
+        firewall.startWatching();
+        QSignalSpy changed(&firewall, &FirewallService::changed);
+        apply(change);
+        QVERIFY(changed.wait());
+        QCOMPARE(firewall.detect(), kind);
+        firewall.stopWatching();
+        QVERIFY(!firewall.isWatching());
     }
 };
 

@@ -219,9 +219,31 @@ private slots:
         service.startMonitoring();  // restarts the period
         service.dispose();
         QVERIFY(!service.isMonitoring());
-        QCOMPARE(rec.messages(), (QStringList{"⏹️ Network monitoring stopped", "🔍 Network monitoring started (interval: 2s)",
-                                              "🔍 Network monitoring started (interval: 2s)",
-                                              "⏹️ Network monitoring stopped"}));
+        // Besides what the look on resuming finds.
+        QCOMPARE(rec.messages().filter("monitoring"),
+                 (QStringList{"⏹️ Network monitoring stopped", "🔍 Network monitoring started (interval: 2s)",
+                              "🔍 Network monitoring started (interval: 2s)", "⏹️ Network monitoring stopped"}));
+    }
+
+    // Shown again after a while in the tray, the window gets what is true
+    // now, without waiting for the first period.
+    void resumingMonitoringLooksAtOnce() {
+        LoggerService logger;
+        auto interfaces = std::make_shared<ChangingInterfaces>();
+        interfaces->current = {iface("enp3s0", {"192.168.1.7"})};
+        VpnService vpn(logger, interfaces);
+        NetworkInfoService service(logger, vpn, interfaces, sys(), routeVia(""));
+        service.setMonitorInterval(std::chrono::hours(1));
+        QSignalSpy published(&service, &NetworkInfoService::networkInfoChanged);
+        service.startMonitoring();
+        QTRY_COMPARE(published.size(), 1);
+        service.stopMonitoring();
+
+        interfaces->current = {iface("wlp2s0", {"10.0.0.9"})};
+        service.startMonitoring();
+        QTRY_COMPARE(published.size(), 2);
+        QCOMPARE(published.last().first().value<NetworkInfo>().ipAddress, std::optional<QString>("10.0.0.9"));
+        service.dispose();
     }
 
     void theKernelsRouteSourceIsTheOneIpReports() {

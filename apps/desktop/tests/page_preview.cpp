@@ -29,15 +29,17 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     parser.addHelpOption();
     parser.addOptions({
-        {"status", "stopped, starting, running, stopping or error", "status", "stopped"},
+        {"status", "stopped, starting, running, stopping, error (retried), failed (not retried) or retry-attempt",
+         "status", "stopped"},
         {"theme", "light or dark", "theme", "light"},
         {"out", "write a PNG of the window there and quit", "file"},
         {"width", "window width", "pixels", "935"},
         {"hidden", "hide the window half a second after showing it, as closing to the tray does"},
         {"measure", "after a 2-second settling time, count frames and CPU time for this long, then quit", "seconds"},
         {"port-dropdown", "type into the port field so that its dropdown shows"},
-        {"show", "open one of: settings, mobile-app, close, close-standalone, migration, translation-error, "
-                 "update, no-updates, update-failed", "what"},
+        {"show", "open one of: settings, settings-login-failed, mobile-app, close, close-standalone, "
+                 "close-unmanaged, close-stopped, migration, translation-error, update, no-updates, update-failed, "
+                 "update-unreadable", "what"},
         {"standalone", "as in standalone mode (the settings popup's start-up section)"},
         {"locale", "the language, for example ru (default en)", "code", "en"},
         {"crop", "with --show: the picture shows only what was opened"},

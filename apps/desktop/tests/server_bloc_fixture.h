@@ -54,7 +54,7 @@ struct ServerBlocFixture {
     AutoStartService autoStart{logger, mode, prefs};
     SettingsService settings{logger, prefs, mode};
     // No firewall unless a test writes one into this tree.
-    FirewallService firewall{logger, dir.filePath("root")};
+    FirewallService firewall{logger, &prefs, dir.filePath("root")};
     ServerBloc bloc;
     QSignalSpy states{&bloc, &ServerBloc::stateChanged};
     struct Restore {
@@ -114,7 +114,7 @@ struct StandaloneServerBlocFixture {
         vpn = std::make_unique<VpnService>(*logger, interfaces);
         network = std::make_unique<NetworkInfoService>(*logger, *vpn, interfaces, dir.filePath("sys"));
         // No firewall in this tree.
-        firewall = std::make_unique<FirewallService>(*logger, dir.filePath("root"));
+        firewall = std::make_unique<FirewallService>(*logger, prefs, dir.filePath("root"));
         bloc = std::make_unique<ServerBloc>(*server, *network, *autoStart, *settings, *firewall, settings->port(),
                                             false);
         bloc->setPortChangePause(std::chrono::milliseconds(1));

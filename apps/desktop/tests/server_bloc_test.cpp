@@ -297,6 +297,52 @@ private slots:
         QCOMPARE(f.bloc.state().firewallPortAllowed, false);
     }
 
+    // The note follows the firewall while the window is shown: switched on
+    // or off mid-session, noticed without a start or a port change.
+    void theFirewallNoteFollowsAChangeWhileShown_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<QString>("firewall");
+        QTest::addColumn<bool>("noteShown");
+        QTest::newRow("switched on") << QByteArray() << QByteArray("ENABLED=yes\n") << "ufw" << true;
+        QTest::newRow("switched off") << QByteArray("ENABLED=yes\n") << QByteArray("ENABLED=no\n") << "" << false;
+    }
+    void theFirewallNoteFollowsAChangeWhileShown() {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        QFETCH(QString, firewall);
+        QFETCH(bool, noteShown);
+        Fixture f;
+        if (!before.isEmpty()) {
+            writeFile(f.dir.filePath("root/etc/ufw/ufw.conf"), before);
+            f.bloc.add(OnCheckFirewall{});
+        }
+        QCOMPARE(!f.bloc.state().firewall.isEmpty() && !f.bloc.state().firewallPortAllowed, !noteShown);
+        QVERIFY(f.firewall.isWatching());
+        f.firewall.setWatchInterval(std::chrono::milliseconds(10));
+        writeFile(f.dir.filePath("root/etc/ufw/ufw.conf"), after);
+        QTRY_COMPARE(f.bloc.state().firewall, firewall);
+        QCOMPARE(!f.bloc.state().firewall.isEmpty() && !f.bloc.state().firewallPortAllowed, noteShown);
+    }
+
+    // An answer that comes after the port changed is not shown beside the
+    // new port.
+    void aFailedAllowIsToldForItsOwnPortOnly() {
+        Fixture f;
+        FirewallFakes fakes(f.dir.filePath("fakes"));
+        fakes.env.set("NORVANE_FIREWALL_SCRIPT", NRVN_FIREWALL_SCRIPT);
+        fakes.env.set("FAKE_PKEXEC_EXIT", "126");
+        writeFile(f.dir.filePath("root/etc/ufw/ufw.conf"), "ENABLED=yes\n");
+        f.bloc.add(OnCheckFirewall{});
+        f.bloc.allowFirewallPort();
+        QVERIFY(f.bloc.state().firewallAllowing);
+        f.bloc.add(OnSetPort{8090});
+        QTRY_VERIFY(!f.bloc.state().firewallAllowing);
+        QCOMPARE(f.bloc.state().port, 8090);
+        QCOMPARE(f.bloc.state().firewallAllowFailed, false);
+        QCOMPARE(f.bloc.state().firewallPortAllowed, false);
+    }
+
     void theWakeOnLanSettingFollowsTheNetworkInformation() {
         Fixture f;
         QTRY_COMPARE(f.bloc.state().ipAddress, std::optional<QString>("10.0.0.5"));

@@ -1,16 +1,20 @@
 // The server page on the real blocs: what the views read and call exists on
 // them, and a press or a pick reaches the services.
 
+#include <QAction>
+#include <QMenu>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "bloc/settings/settings_bloc.h"
 #include "presentation/qml_plugins.h"
 #include "server_bloc_fixture.h"
 #include "services/theme_service.h"
+#include "services/tray_service.h"
 #include "test_helpers.h"
 
 using namespace nrvn;
@@ -77,7 +81,85 @@ private slots:
         QTRY_COMPARE(f.bloc.state().status, ServerStatus::stopped);
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.value(0).toString()));
     }
-};
 
+    // The tray's middle entry and the page's button, in every state of the
+    // server: the same label, both usable or neither, and the tray's choice
+    // is the one the button makes.
+    void theTrayOffersWhatThePageOffers_data() {
+        QTest::addColumn<ServerStatus>("status");
+        QTest::addColumn<bool>("retrying");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("usable");
+        QTest::addColumn<QList<TrayAction>>("trayChoice");
+        QTest::addColumn<QString>("statusText");
+
+        using S = ServerStatus;
+        const QList<TrayAction> none{}, start{TrayAction::startServer}, stop{TrayAction::stopServer};
+        QTest::newRow("stopped") << S::stopped << false << "server.startServer" << true << start
+                                 << "status.serverStopped";
+        QTest::newRow("starting") << S::starting << false << "server.starting" << false << none << "status.starting";
+        QTest::newRow("running") << S::running << false << "server.stopServer" << true << stop
+                                 << "status.serverRunning";
+        QTest::newRow("stopping") << S::stopping << false << "server.stopping" << false << none << "status.stopping";
+        QTest::newRow("failed") << S::error << false << "server.startServer" << true << start
+                                << "status.couldNotStart";
+        QTest::newRow("failed, retrying") << S::error << true << "server.stopRetrying" << true << stop
+                                          << "status.retrying";
+        QTest::newRow("retry attempt") << S::starting << true << "server.stopRetrying" << true << stop
+                                       << "status.retrying";
+    }
+    void theTrayOffersWhatThePageOffers() {
+        QFETCH(ServerStatus, status);
+        QFETCH(bool, retrying);
+        QFETCH(QString, label);
+        QFETCH(bool, usable);
+        QFETCH(QList<TrayAction>, trayChoice);
+        QFETCH(QString, statusText);
+
+        ServerBlocFixture f;
+        ThemeService theme{f.logger, f.prefs};
+        SettingsBloc settingsBloc{f.settings, theme};
+        TrayService tray(f.logger);
+        QCoro::waitFor(tray.init());
+        // The labels the window gives the tray: the page's own texts.
+        QCoro::waitFor(tray.updateLabels(TrayLabels{.open = "tray.open",
+                                                    .start = "server.startServer",
+                                                    .stop = "server.stopServer",
+                                                    .stopRetrying = "server.stopRetrying",
+                                                    .starting = "server.starting",
+                                                    .stopping = "server.stopping",
+                                                    .exit = "tray.exit"}));
+        // As the window does: the tray follows the bloc's action.
+        connect(&f.bloc, &ServerBloc::viewChanged, &tray,
+                [&] { QCoro::waitFor(tray.setServerAction(f.bloc.action())); });
+
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Norvane/Desktop/presentation/pages/ServerControlPage.qml")));
+        QQuickWindow window;
+        window.resize(935, 515);
+        std::unique_ptr<QObject> object(component.createWithInitialProperties(
+            {{"serverBloc", QVariant::fromValue<QObject*>(&f.bloc)}, {"settingsBloc", QVariant::fromValue<QObject*>(&settingsBloc)}}));
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto* page = qobject_cast<QQuickItem*>(object.get());
+        page->setParentItem(window.contentItem());
+
+        f.bloc.add(OnServerStatusChanged{status});
+        f.bloc.add(OnRetryingChanged{retrying});
+
+        auto* button = page->findChild<QQuickItem*>("actionButton");
+        QCOMPARE(button->property("text").toString(), label);
+        QCOMPARE(button->property("isEnabled").toBool(), usable);
+        QCOMPARE(textOf(page, "statusText"), statusText);
+        QAction* entry = tray.menu()->actions().at(2);
+        QCOMPARE(tray.menuLabels().at(2), label);
+        QCOMPARE(entry->isEnabled(), usable);
+        QSignalSpy chosen(&tray, &TrayService::actionTriggered);
+        entry->trigger();
+        QList<TrayAction> published;
+        for (const auto& args : chosen) published << args.at(0).value<TrayAction>();
+        QCOMPARE(published, trayChoice);
+    }
+};
 QTEST_MAIN(ServerControlPageTest)
 #include "server_control_page_test.moc"

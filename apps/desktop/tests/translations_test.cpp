@@ -25,7 +25,8 @@ const QHash<QString, QStringList> kArguments = {{"update.currentVersion", {"{ver
                                                 {"info.copiedToClipboard", {"{label}"}},
                                                 {"update.failedServerError", {"{status}"}},
                                                 {"firewall.allowPort", {"{port}"}},
-                                                {"firewall.portAllowed", {"{port}"}}};
+                                                {"firewall.portAllowed", {"{port}"}},
+                                                {"settings.open_on_login_failed", {"{error}"}}};
 
 QString filePath(const QString& code) { return QStringLiteral(NRVN_TRANSLATIONS_DIR "/%1.json").arg(code); }
 

@@ -20,6 +20,13 @@ using nrvn::testing::LogRecorder;
 namespace {
 
 const QStringList kInitialStopped{"Open Norvane", "", "Start Server", "", "Exit"};
+const TrayLabels kSpanish{.open = "Abrir & ver",
+                          .start = "Iniciar",
+                          .stop = "Detener",
+                          .stopRetrying = "No reintentar",
+                          .starting = "Iniciando…",
+                          .stopping = "Deteniendo…",
+                          .exit = "Salir"};
 
 QList<TrayAction> actionsOf(const QSignalSpy& spy) {
     QList<TrayAction> out;
@@ -64,37 +71,46 @@ private slots:
         QVERIFY(icon->isVisible());
     }
 
-    void menuShowsTheLabelsAndTheRunningState_data() {
+    void menuShowsTheLabelsAndTheServerAction_data() {
         QTest::addColumn<bool>("relabel");
-        QTest::addColumn<QList<bool>>("runningCalls");
+        QTest::addColumn<QList<ServerAction>>("actionCalls");
         QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<bool>("middleEnabled");
 
-        QTest::newRow("initial") << false << QList<bool>{} << kInitialStopped;
-        QTest::newRow("running") << false << QList<bool>{true}
-                                 << QStringList{"Open Norvane", "", "Stop Server", "", "Exit"};
-        QTest::newRow("running, then stopped") << false << QList<bool>{true, false} << kInitialStopped;
-        QTest::newRow("relabelled, stopped") << true << QList<bool>{}
-                                             << QStringList{"Abrir & ver", "", "Iniciar", "", "Salir"};
-        QTest::newRow("relabelled, running") << true << QList<bool>{true}
-                                             << QStringList{"Abrir & ver", "", "Detener", "", "Salir"};
+        QTest::newRow("initial") << false << QList<ServerAction>{} << kInitialStopped << true;
+        QTest::newRow("running") << false << QList<ServerAction>{ServerAction::stop}
+                                 << QStringList{"Open Norvane", "", "Stop Server", "", "Exit"} << true;
+        QTest::newRow("running, then stopped") << false << QList<ServerAction>{ServerAction::stop, ServerAction::start}
+                                               << kInitialStopped << true;
+        QTest::newRow("relabelled, stopped") << true << QList<ServerAction>{}
+                                             << QStringList{"Abrir & ver", "", "Iniciar", "", "Salir"} << true;
+        QTest::newRow("relabelled, running") << true << QList<ServerAction>{ServerAction::stop}
+                                             << QStringList{"Abrir & ver", "", "Detener", "", "Salir"} << true;
+        QTest::newRow("relabelled, retrying") << true << QList<ServerAction>{ServerAction::stopRetrying}
+                                              << QStringList{"Abrir & ver", "", "No reintentar", "", "Salir"} << true;
+        QTest::newRow("relabelled, starting") << true << QList<ServerAction>{ServerAction::starting}
+                                              << QStringList{"Abrir & ver", "", "Iniciando…", "", "Salir"} << false;
+        QTest::newRow("relabelled, stopping") << true << QList<ServerAction>{ServerAction::stop, ServerAction::stopping}
+                                              << QStringList{"Abrir & ver", "", "Deteniendo…", "", "Salir"} << false;
     }
-    void menuShowsTheLabelsAndTheRunningState() {
+    void menuShowsTheLabelsAndTheServerAction() {
         QFETCH(bool, relabel);
-        QFETCH(QList<bool>, runningCalls);
+        QFETCH(QList<ServerAction>, actionCalls);
         QFETCH(QStringList, expected);
+        QFETCH(bool, middleEnabled);
 
         LoggerService logger;
         TrayService tray(logger);
         QCoro::waitFor(tray.init());
-        if (relabel) QCoro::waitFor(tray.updateLabels("Abrir & ver", "Iniciar", "Detener", "Salir"));
-        for (bool running : runningCalls) QCoro::waitFor(tray.setServerRunning(running));
+        if (relabel) QCoro::waitFor(tray.updateLabels(kSpanish));
+        for (ServerAction action : actionCalls) QCoro::waitFor(tray.setServerAction(action));
 
         QCOMPARE(tray.menuLabels(), expected);
         const auto entries = tray.menu()->actions();
         QCOMPARE(entries.size(), 5);
         for (int i = 0; i < entries.size(); ++i) {
             QCOMPARE(entries[i]->isSeparator(), i == 1 || i == 3);
-            if (!entries[i]->isSeparator()) QVERIFY(entries[i]->isEnabled());
+            if (!entries[i]->isSeparator()) QCOMPARE(entries[i]->isEnabled(), i != 2 || middleEnabled);
         }
         QCOMPARE(tray.findChild<QSystemTrayIcon*>()->contextMenu(), tray.menu());
     }
@@ -107,14 +123,14 @@ private slots:
         QCOMPARE(rebuilt.count(), 1);
         QPointer<QMenu> first = tray.menu();
 
-        QCoro::waitFor(tray.setServerRunning(false));
+        QCoro::waitFor(tray.setServerAction(ServerAction::start));
         QCOMPARE(rebuilt.count(), 1);
-        QCoro::waitFor(tray.setServerRunning(true));
-        QCoro::waitFor(tray.setServerRunning(true));
+        QCoro::waitFor(tray.setServerAction(ServerAction::stop));
+        QCoro::waitFor(tray.setServerAction(ServerAction::stop));
         QCOMPARE(rebuilt.count(), 2);
-        QVERIFY(tray.isServerRunning());
+        QCOMPARE(tray.serverAction(), ServerAction::stop);
         // Labels always rebuild, even unchanged ones.
-        QCoro::waitFor(tray.updateLabels("Open Norvane", "Start Server", "Stop Server", "Exit"));
+        QCoro::waitFor(tray.updateLabels(TrayLabels{}));
         QCOMPARE(rebuilt.count(), 3);
 
         QCOMPARE(tray.findChild<QSystemTrayIcon*>()->contextMenu(), tray.menu());
@@ -123,28 +139,36 @@ private slots:
     }
 
     void menuEntriesPublishTheirActions_data() {
-        QTest::addColumn<bool>("running");
+        QTest::addColumn<ServerAction>("serverAction");
         QTest::addColumn<int>("entry");
-        QTest::addColumn<TrayAction>("expected");
+        QTest::addColumn<QList<TrayAction>>("expected");
 
-        QTest::newRow("open") << false << 0 << TrayAction::openWindow;
-        QTest::newRow("middle, stopped") << false << 2 << TrayAction::startServer;
-        QTest::newRow("middle, running") << true << 2 << TrayAction::stopServer;
-        QTest::newRow("exit") << true << 4 << TrayAction::exit;
+        QTest::newRow("open") << ServerAction::start << 0 << QList<TrayAction>{TrayAction::openWindow};
+        QTest::newRow("middle, stopped") << ServerAction::start << 2 << QList<TrayAction>{TrayAction::startServer};
+        QTest::newRow("middle, running") << ServerAction::stop << 2 << QList<TrayAction>{TrayAction::stopServer};
+        QTest::newRow("middle, retrying") << ServerAction::stopRetrying << 2
+                                          << QList<TrayAction>{TrayAction::stopServer};
+        // Even when triggered although disabled, the entry does nothing while
+        // the server is on its way.
+        QTest::newRow("middle, starting") << ServerAction::starting << 2 << QList<TrayAction>{};
+        QTest::newRow("middle, stopping") << ServerAction::stopping << 2 << QList<TrayAction>{};
+        QTest::newRow("exit") << ServerAction::stop << 4 << QList<TrayAction>{TrayAction::exit};
     }
     void menuEntriesPublishTheirActions() {
-        QFETCH(bool, running);
+        QFETCH(ServerAction, serverAction);
         QFETCH(int, entry);
-        QFETCH(TrayAction, expected);
+        QFETCH(QList<TrayAction>, expected);
 
         LoggerService logger;
         TrayService tray(logger);
         QCoro::waitFor(tray.init());
-        QCoro::waitFor(tray.setServerRunning(running));
+        QCoro::waitFor(tray.setServerAction(serverAction));
         QSignalSpy actions(&tray, &TrayService::actionTriggered);
 
-        tray.menu()->actions().at(entry)->trigger();
-        QCOMPARE(actionsOf(actions), QList<TrayAction>{expected});
+        QAction* chosen = tray.menu()->actions().at(entry);
+        chosen->setEnabled(true);
+        chosen->trigger();
+        QCOMPARE(actionsOf(actions), expected);
     }
 
     void onlyAClickOnTheIconOpensTheWindow_data() {
@@ -185,7 +209,7 @@ private slots:
         QTRY_VERIFY(icon.isNull());
 
         for (QAction* entry : entries) entry->trigger();
-        QCoro::waitFor(tray.setServerRunning(true));
+        QCoro::waitFor(tray.setServerAction(ServerAction::stop));
         QCoro::waitFor(tray.dispose());
         QCOMPARE(actions.count(), 0);
         QCOMPARE(closed.count(), 1);

@@ -8,6 +8,7 @@
 #include <QQuickWindow>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "config/desktop_config.h"
@@ -15,19 +16,27 @@
 #include "di/service_locator.h"
 #include "presentation/app_services.h"
 #include "presentation/qml_plugins.h"
+#include "services/auto_start_service.h"
 #include "services/logger_service.h"
+#include "services/preferences_store.h"
 #include "services/update_service.h"
 
 using namespace nrvn;
 
 class UpdateCheckPopupTest : public QObject {
     Q_OBJECT
+    QTemporaryDir m_dir;
+
 private slots:
     void initTestCase() {
         ServiceLocator& locator = ServiceLocator::instance();
         auto& logger = locator.registerSingleton(std::make_unique<LoggerService>());
-        locator.registerSingleton(std::make_unique<AppModeService>(logger));
+        auto& mode = locator.registerSingleton(std::make_unique<AppModeService>(logger));
         locator.registerSingleton(std::make_unique<UpdateService>(logger));
+        // The popup shows the start-at-login switch; nothing here changes it.
+        auto& preferences =
+            locator.registerSingleton(std::make_unique<PreferencesStore>(m_dir.filePath("preferences.ini")));
+        locator.registerSingleton(std::make_unique<AutoStartService>(logger, mode, preferences));
     }
     void cleanupTestCase() {
         DesktopConfig::setBaseUrl({});

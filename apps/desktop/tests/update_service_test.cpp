@@ -13,6 +13,8 @@
 
 using namespace nrvn;
 
+Q_DECLARE_METATYPE(nrvn::UpdateCheck::Failure)
+
 namespace {
 
 const QString kTag = QStringLiteral("UpdateService");
@@ -88,16 +90,29 @@ private slots:
         QTest::addColumn<QString>("verdict");
         QTest::addColumn<LogLevel>("level");
         QTest::addColumn<int>("failedStatus");
+        QTest::addColumn<UpdateCheck::Failure>("failure");
+        using F = UpdateCheck::Failure;
         QTest::newRow("newer, trimmed") << CannedHttpServer::answer(200, "OK", "2.3.0\n  ") << true << "2.3.0" << true
-                                        << "🆕 Update available: 2.2.0 → 2.3.0" << LogLevel::info << 0;
+                                        << "🆕 Update available: 2.2.0 → 2.3.0" << LogLevel::info << 0 << F::none;
         QTest::newRow("same, shorter") << CannedHttpServer::answer(200, "OK", "2.2") << true << "2.2" << false
-                                       << "✅ App is up to date (v2.2.0)" << LogLevel::success << 0;
-        QTest::newRow("empty body") << CannedHttpServer::answer(200, "OK", "") << true << "" << false
-                                    << "✅ App is up to date (v2.2.0)" << LogLevel::success << 0;
+                                       << "✅ App is up to date (v2.2.0)" << LogLevel::success << 0 << F::none;
+        QTest::newRow("newer, with a suffix") << CannedHttpServer::answer(200, "OK", "2.3.0-beta1") << true
+                                              << "2.3.0-beta1" << true << "🆕 Update available: 2.2.0 → 2.3.0-beta1"
+                                              << LogLevel::info << 0 << F::none;
+        // A 200 that carries no version is a failed check, not "no updates".
+        QTest::newRow("empty body") << CannedHttpServer::answer(200, "OK", "") << false << "" << false
+                                    << "⚠️ Failed to check updates: the answer is no version (empty)"
+                                    << LogLevel::warning << 200 << F::unreadableAnswer;
+        QTest::newRow("a portal's page") << CannedHttpServer::answer(200, "OK", "<html>\n<body>Log in</body>") << false
+                                         << "" << false
+                                         << "⚠️ Failed to check updates: the answer is no version (<html>\\n<body>Log "
+                                            "in</body>)"
+                                         << LogLevel::warning << 200 << F::unreadableAnswer;
         QTest::newRow("not found") << CannedHttpServer::answer(404, "Not Found", "missing") << false << "" << false
-                                   << "⚠️ Failed to check updates: 404" << LogLevel::warning << 404;
+                                   << "⚠️ Failed to check updates: 404" << LogLevel::warning << 404 << F::serverError;
         QTest::newRow("server error") << CannedHttpServer::answer(500, "Internal Server Error", "oops") << false << ""
-                                      << false << "⚠️ Failed to check updates: 500" << LogLevel::warning << 500;
+                                      << false << "⚠️ Failed to check updates: 500" << LogLevel::warning << 500
+                                      << F::serverError;
     }
     void answeredCheck() {
         QFETCH(QByteArray, response);
@@ -107,6 +122,7 @@ private slots:
         QFETCH(QString, verdict);
         QFETCH(LogLevel, level);
         QFETCH(int, failedStatus);
+        QFETCH(UpdateCheck::Failure, failure);
         CannedHttpServer server(response);
         QVERIFY(server.listen());
         DesktopConfig::setBaseUrl(server.baseUrl());
@@ -120,7 +136,7 @@ private slots:
         QVERIFY(server.request().startsWith("GET /latest_version_linux.txt HTTP/1.1\r\n"));
         QCOMPARE(info.has_value(), present);
         // A status other than 200 is the server's failure, and its code goes along.
-        QCOMPARE(check.failure, present ? UpdateCheck::Failure::none : UpdateCheck::Failure::serverError);
+        QCOMPARE(check.failure, failure);
         QCOMPARE(check.statusCode, failedStatus);
         if (present) {
             QCOMPARE(info->latestVersion(), latest);

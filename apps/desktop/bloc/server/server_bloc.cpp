@@ -47,10 +47,15 @@ ServerBloc::ServerBloc(TcpServerService& server, NetworkInfoService& network, Au
     m_subscriptions << connect(&network, &NetworkInfoService::networkInfoChanged, this, [this](const NetworkInfo& i) {
         add(OnNetworkInfoChanged{i.ipAddress, i.macAddress, i.vpnInfo, i.wakeOnLan});
     });
+    // A firewall switched on or off while the window is shown is noticed.
+    m_subscriptions << connect(&firewall, &FirewallService::changed, this, [this] { add(OnCheckFirewall{}); });
     onCheckFirewall();
     runUnawaited(initialNetworkQuery());
     // On a minimized start monitoring begins when the window is first shown.
-    if (!startMinimized) network.startMonitoring();
+    if (!startMinimized) {
+        network.startMonitoring();
+        firewall.startWatching();
+    }
 }
 
 void ServerBloc::emitState(const ServerState& next) {
@@ -139,14 +144,20 @@ QCoro::Task<> ServerBloc::initialNetworkQuery() {
     add(OnNetworkInfoChanged{info.ipAddress, info.macAddress, info.vpnInfo, info.wakeOnLan});
 }
 
+// A start or stop is taken only where the page offers it: from the tray, a
+// start during stopping would adopt the server that is ending.
 QCoro::Task<> ServerBloc::onStartServer() {
+    if (action() != ServerAction::start) co_return;
     const QPointer<ServerBloc> self(this);
     m_server.setPort(m_state.port);
     const bool started = co_await m_server.startServer();
     if (self && started && !m_autoStart.autoStartEnabled()) co_await m_autoStart.enable();
 }
 
-QCoro::Task<> ServerBloc::onStopServer() { co_await m_server.stopServer(); }
+QCoro::Task<> ServerBloc::onStopServer() {
+    if (action() != ServerAction::stop && action() != ServerAction::stopRetrying) co_return;
+    co_await m_server.stopServer();
+}
 
 void ServerBloc::onLogReceived(const LogEntries& entries) {
     LogEntries logs = m_state.logs + entries;
@@ -178,10 +189,11 @@ QCoro::Task<> ServerBloc::onAllowFirewallPort() {
     if (!self) co_return;
     onLogReceived({LogEntry::now(result.message)});
     const FirewallStatus found = m_firewall.status(m_state.port);
+    // The failure is told beside the port it was for only.
     emitState(m_state.copyWith({.firewall = nameOf(found.kind),
                                 .firewallPortAllowed = found.portAllowed,
                                 .firewallAllowing = false,
-                                .firewallAllowFailed = !result.allowed}));
+                                .firewallAllowFailed = !result.allowed && port == m_state.port}));
 }
 
 QCoro::Task<> ServerBloc::onSetPort(int port) {
@@ -213,6 +225,7 @@ QCoro::Task<> ServerBloc::onSetPort(int port) {
 QCoro::Task<> ServerBloc::close() {
     for (const auto& c : m_subscriptions) disconnect(c);
     m_subscriptions.clear();
+    m_firewall.stopWatching();
     m_network.dispose();
     co_await m_server.dispose();
     m_closed = true;

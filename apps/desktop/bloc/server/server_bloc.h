@@ -32,6 +32,9 @@ class ServerBloc : public QObject {
     Q_PROPERTY(bool isLogsDrawerOpen READ isLogsDrawerOpen NOTIFY viewChanged)
     Q_PROPERTY(int port READ port NOTIFY viewChanged)
     Q_PROPERTY(bool retrying READ retrying NOTIFY viewChanged)
+    // What the start/stop button (and the tray's middle entry) offers:
+    // "start", "stop", "stopRetrying", "starting" or "stopping".
+    Q_PROPERTY(QString action READ actionName NOTIFY viewChanged)
     // {interfaceName, state: "on", "off" or "unsupported"}, or null.
     Q_PROPERTY(QVariant wakeOnLan READ wakeOnLanValue NOTIFY viewChanged)
     // {active: "", "ufw" or "firewalld", portAllowed, allowing, allowFailed}.
@@ -64,6 +67,8 @@ public:
     bool isLogsDrawerOpen() const { return m_state.isLogsDrawerOpen; }
     int port() const { return m_state.port; }
     bool retrying() const { return m_state.retrying; }
+    ServerAction action() const { return serverActionFor(m_state.status, m_state.retrying); }
+    QString actionName() const { return nameOf(action()); }
     QVariant wakeOnLanValue() const;
     QVariantMap firewallValue() const;
     QAbstractItemModel* logs() { return &m_logModel; }

@@ -54,7 +54,7 @@ QCoro::Task<> configureDependencies(ServiceLocator& locator) {
     locator.registerSingleton(std::make_unique<AutoStartService>(logger, mode, preferences));
     locator.registerSingleton(std::make_unique<TcpServerService>(logger, commands, mode, process));
     locator.registerSingleton(std::make_unique<SettingsService>(logger, preferences, mode));
-    locator.registerSingleton(std::make_unique<FirewallService>(logger));
+    locator.registerSingleton(std::make_unique<FirewallService>(logger, &preferences));
     co_return;
 }
 

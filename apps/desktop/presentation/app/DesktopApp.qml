@@ -11,7 +11,7 @@ Item {
     property var settingsBloc
     property var services: AppServices
 
-    property string _lastStatus: ""
+    property string _lastAction: ""
     // Held in a property: this Qt's QML compiler crashes on writes through
     // the attached Window.window inside functions.
     readonly property var _window: Window.window
@@ -23,9 +23,16 @@ Item {
     }
 
     Component.onCompleted: {
-        _lastStatus = serverBloc.status;
-        services.setServerRunning(serverBloc.status === "running");
+        _followServerAction();
         _updateTitle();
+    }
+
+    // The tray's middle entry offers what the page's button offers.
+    function _followServerAction() {
+        const action = serverBloc.action;
+        if (action === _lastAction) return;
+        _lastAction = action;
+        services.setTrayServerAction(action);
     }
 
     function _updateTitle() {
@@ -34,12 +41,7 @@ Item {
 
     Connections {
         target: app.serverBloc
-        function onViewChanged() {
-            const status = app.serverBloc.status;
-            if (status === app._lastStatus) return;
-            app._lastStatus = status;
-            app.services.setServerRunning(status === "running");
-        }
+        function onViewChanged() { app._followServerAction(); }
     }
     Connections {
         target: app.settingsBloc

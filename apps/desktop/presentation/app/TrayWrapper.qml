@@ -26,8 +26,10 @@ Item {
     }
 
     function _updateTrayLabels() {
-        services.updateTrayLabels(qsTrId("tray.open"), qsTrId("tray.start_server"), qsTrId("tray.stop_server"),
-                                  qsTrId("tray.exit"));
+        services.updateTrayLabels({ open: qsTrId("tray.open"), start: qsTrId("tray.start_server"),
+                                    stop: qsTrId("tray.stop_server"), stopRetrying: qsTrId("server.stopRetrying"),
+                                    starting: qsTrId("server.starting"), stopping: qsTrId("server.stopping"),
+                                    exit: qsTrId("tray.exit") });
     }
 
     function _showWindow() {
@@ -37,7 +39,14 @@ Item {
     function _confirmExit() {
         _showWindow();
         if (!_window) return;
-        const dialog = closeDialogComponent.createObject(wrapper, { standalone: services.isStandalone() });
+        const dialog = closeDialogComponent.createObject(wrapper, {
+            standalone: services.isStandalone(),
+            serverRunning: Qt.binding(() => wrapper.serverBloc.status === "running"),
+            // Looked at again whenever the status changes: a first start
+            // installs the service.
+            serviceInstalled: Qt.binding(() => wrapper.serverBloc.status !== ""
+                                               && wrapper.services.serverServiceInstalled())
+        });
         dialog.finished.connect(result => {
             if (result === true) wrapper.services.quitApplication();
             dialog.destroy();

@@ -1,33 +1,33 @@
 import QtQuick
 import Norvane.Foundation
 import Norvane.Desktop
-import "../widgets/server_status.js" as ServerStatus
 
-// The start/stop button: start while stopped or failed, stop while running,
-// a spinner while the server is on its way. A failed start that the server
-// retries by itself can be given up from here, also during an attempt.
+// The start/stop button: the action the server bloc offers (the tray's menu
+// offers the same one). A failed start that the server retries by itself can
+// be given up from here, also during an attempt; a spinner shows while the
+// server is on its way up or down.
 NrvButton {
     id: button
 
-    property string status: "stopped"
-    property bool retrying: false
+    // "start", "stop", "stopRetrying", "starting" or "stopping".
+    property string serverAction: "start"
     property var serverBloc
 
-    readonly property bool _stopsRetrying: retrying && (status === "error" || status === "starting")
+    readonly property bool _busy: serverAction === "starting" || serverAction === "stopping"
 
-    text: _stopsRetrying ? "server.stopRetrying"
-        : status === "running" ? "server.stopServer"
-        : status === "starting" ? "server.starting"
-        : status === "stopping" ? "server.stopping"
+    text: serverAction === "stopRetrying" ? "server.stopRetrying"
+        : serverAction === "stop" ? "server.stopServer"
+        : serverAction === "starting" ? "server.starting"
+        : serverAction === "stopping" ? "server.stopping"
         : "server.startServer"
-    isEnabled: _stopsRetrying || !ServerStatus.isBusy(status)
-    isLoading: !_stopsRetrying && ServerStatus.isBusy(status)
+    isEnabled: !_busy
+    isLoading: _busy
     radius: 12
 
     onClicked: _handleServerAction()
 
     function _handleServerAction() {
-        if (status === "running" || _stopsRetrying) serverBloc.stopServer();
-        else if (status === "stopped" || status === "error") serverBloc.startServer();
+        if (serverAction === "stop" || serverAction === "stopRetrying") serverBloc.stopServer();
+        else if (serverAction === "start") serverBloc.startServer();
     }
 }

@@ -74,8 +74,7 @@ Rectangle {
                     ServerActionButton {
                         objectName: "actionButton"
                         Layout.fillWidth: true
-                        status: page.serverBloc.status
-                        retrying: page.serverBloc.retrying
+                        serverAction: page.serverBloc.action
                         serverBloc: page.serverBloc
                     }
                 }

@@ -2,8 +2,12 @@
 
 // What the page shows for each server status (the status by its name).
 
-function getStatusText(status) {
+// A failed start reads as one, and says so while it is retried (also during
+// an attempt).
+function getStatusText(status, retrying) {
+    if (retrying && (status === "error" || status === "starting")) return "status.retrying";
     switch (status) {
+    case "error": return "status.couldNotStart";
     case "starting": return "status.starting";
     case "running": return "status.serverRunning";
     case "stopping": return "status.stopping";

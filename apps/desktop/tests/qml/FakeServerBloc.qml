@@ -8,6 +8,8 @@ QtObject {
     property var macAddress: "AA:BB:CC:DD:EE:FF"
     property int port: 8081
     property bool retrying: false
+    // What the button offers: the real bloc derives it from the status.
+    property string action: "start"
     property var vpnInfo: ({ isConnected: false, interfaceName: null, vpnType: null, ipAddress: null })
     property var wakeOnLan: null
     property var firewall: ({ active: "", portAllowed: true, allowing: false, allowFailed: false })

@@ -40,9 +40,13 @@ Window {
 
     FakeServerBloc {
         id: serverBloc
-        status: window.status
+        // "failed": a start that failed and is not retried; "retry-attempt":
+        // a retried start's next attempt.
+        status: window.status === "failed" ? "error" : window.status === "retry-attempt" ? "starting" : window.status
         // The in-process server retries a failed start by itself.
-        retrying: window.status === "error"
+        retrying: window.status === "error" || window.status === "retry-attempt"
+        action: retrying ? "stopRetrying" : status === "running" ? "stop"
+              : status === "starting" || status === "stopping" ? status : "start"
         vpnInfo: ({ isConnected: true, interfaceName: "wg0", vpnType: "VPN", ipAddress: "10.8.0.2" })
         wakeOnLan: window.wol === "" ? null : { interfaceName: "enp3s0", state: window.wol }
         firewall: ({ active: window.firewall === "" ? "" : window.firewall === "firewalld" ? "firewalld" : "ufw",
@@ -89,19 +93,24 @@ Window {
             if (window.wolTooltip) findItem(page, "wakeOnLanIndicator").tooltipShown = true;
             const header = findItem(page, "appHeader");
             const dialogs = {
-                "close": [closeDialog, {}],
-                "close-standalone": [closeDialog, { standalone: true }],
+                "close": [closeDialog, { serverRunning: true }],
+                "close-standalone": [closeDialog, { standalone: true, serverRunning: true, serviceInstalled: true }],
+                "close-unmanaged": [closeDialog, { standalone: true, serverRunning: true }],
+                "close-stopped": [closeDialog, { standalone: true }],
                 "migration": [migrationDialog, {}],
                 "translation-error": [translationErrorDialog, {
                     error: "FormatException: Unexpected character (at line 3, character 5) in assets/translations/ca.json" }],
                 "update": [updateDialog, { currentVersion: "2.2.0", latestVersion: "2.3.1", services: services }],
                 "no-updates": [noUpdatesDialog, { version: "2.2.0" }],
                 "update-failed": [checkFailedDialog, { failure: "serverError", statusCode: 500 }],
+                "update-unreadable": [checkFailedDialog, { failure: "unreadableAnswer" }],
             };
             let shown = null;
-            if (window.show === "settings") {
+            if (window.show === "settings" || window.show === "settings-login-failed") {
                 header._openSettings();
                 shown = header.settingsEntry.popup;
+                if (window.show === "settings-login-failed")
+                    shown._loginError = "Permission denied";
             } else if (window.show === "mobile-app") {
                 header._openMobileApp();
                 shown = header.mobileAppEntry.popup;

@@ -98,13 +98,21 @@ Item {
             verify(host.header.settingsEntry);
         }
 
-        function test_startupSectionOnlyInStandaloneMode_data() {
+        // Start at login can be turned off in both modes.
+        function test_startupSectionInBothModes_data() {
             return [{ tag: "embedded", standalone: false }, { tag: "standalone", standalone: true }];
         }
-        function test_startupSectionOnlyInStandaloneMode(data) {
-            const host = createHeader({ standalone: data.standalone });
+        function test_startupSectionInBothModes(data) {
+            const host = createHeader({ standalone: data.standalone, guiAutoStart: true });
             const popup = openSettings(host);
-            compare(child(popup, "startupSection").visible, data.standalone);
+            verify(child(popup, "startupSection").visible);
+            const toggle = child(popup, "loginSwitch");
+            verify(toggle.checked);
+            mouseClick(toggle);
+            compare(host.services.calls, ["setGuiAutoStart false"]);
+            host.services.resolve("setGuiAutoStart", { enabled: false, error: "" });
+            verify(!toggle.checked);
+            verify(!child(popup, "loginError").visible);
         }
 
         function test_themeSegments() {
@@ -134,6 +142,7 @@ Item {
             verify(host.header.settingsEntry);
         }
 
+        // A change that fails shows the switch as it really stands, and why.
         function test_loginSwitchShowsTheServicesRealState() {
             const host = createHeader({ standalone: true, guiAutoStart: false });
             const popup = openSettings(host);
@@ -141,11 +150,16 @@ Item {
             verify(!toggle.checked);
             mouseClick(toggle);
             compare(host.services.calls, ["setGuiAutoStart true"]);
-            host.services.resolve("setGuiAutoStart", false);  // the change failed
+            host.services.resolve("setGuiAutoStart", { enabled: false, error: "Permission denied" });
             verify(!toggle.checked);
+            const error = child(popup, "loginError");
+            verify(error.visible);
+            compare(error.text, "settings.open_on_login_failed");
             mouseClick(toggle);
-            host.services.resolve("setGuiAutoStart", true);
+            verify(!error.visible);
+            host.services.resolve("setGuiAutoStart", { enabled: true, error: "" });
             verify(toggle.checked);
+            verify(!error.visible);
         }
 
         function test_updateCheck_data() {

@@ -45,14 +45,16 @@ Item {
 
         function test_closeAppDialogResults_data() {
             return [
-                { tag: "keep, embedded", standalone: false, button: "primaryButton", result: false,
+                { tag: "keep, embedded", standalone: false, running: true, button: "primaryButton", result: false,
                   icon: Icons.warning, title: "exit.dialog_title", bold: "exit.dialog_message_bold" },
-                { tag: "close anyway, standalone", standalone: true, button: "secondaryButton", result: true,
-                  icon: Icons.info, title: "exit.standalone_dialog_title", bold: "exit.standalone_dialog_message_bold" },
+                { tag: "close anyway, standalone", standalone: true, running: true, installed: true,
+                  button: "secondaryButton", result: true, icon: Icons.info, title: "exit.standalone_dialog_title",
+                  bold: "exit.standalone_dialog_message_bold" },
             ];
         }
         function test_closeAppDialogResults(data) {
-            const { dialog, spy } = openDialog(closeDialog, { standalone: data.standalone });
+            const { dialog, spy } = openDialog(closeDialog, { standalone: data.standalone, serverRunning: data.running,
+                                                              serviceInstalled: data.installed === true });
             compare(dialog.iconPath, data.icon);
             compare(child(dialog, "dialogTitle").text, data.title);
             verify(child(dialog, "message").text.indexOf("<b>" + data.bold + "</b>") >= 0);
@@ -65,6 +67,40 @@ Item {
             compare(spy.count, 1);
             compare(spy.signalArguments[0][0], data.result);
             tryVerify(() => !dialog.visible);
+        }
+
+        // What the dialog says of the phone follows the server: only a
+        // running, installed service goes on serving as before.
+        function test_closeAppDialogFollowsTheServer_data() {
+            return [
+                { tag: "embedded, running", standalone: false, running: true, installed: false,
+                  icon: Icons.warning, title: "exit.dialog_title", parts: "exit.dialog_message" },
+                { tag: "embedded, stopped", standalone: false, running: false, installed: false,
+                  icon: Icons.info, title: "exit.standalone_dialog_title", parts: "exit.stopped_dialog_message" },
+                { tag: "standalone service, running", standalone: true, running: true, installed: true,
+                  icon: Icons.info, title: "exit.standalone_dialog_title", parts: "exit.standalone_dialog_message" },
+                { tag: "standalone service, stopped", standalone: true, running: false, installed: true,
+                  icon: Icons.info, title: "exit.standalone_dialog_title", parts: "exit.stopped_dialog_message" },
+                { tag: "standalone without service, running", standalone: true, running: true, installed: false,
+                  icon: Icons.warning, title: "exit.standalone_dialog_title", parts: "exit.unmanaged_dialog_message" },
+                { tag: "standalone without service, stopped", standalone: true, running: false, installed: false,
+                  icon: Icons.info, title: "exit.standalone_dialog_title", parts: "exit.stopped_dialog_message" },
+            ];
+        }
+        function test_closeAppDialogFollowsTheServer(data) {
+            const { dialog } = openDialog(closeDialog, { standalone: data.standalone, serverRunning: data.running,
+                                                         serviceInstalled: data.installed });
+            compare(dialog.iconPath, data.icon);
+            compare(child(dialog, "dialogTitle").text, data.title);
+            compare(child(dialog, "message").text, data.parts + "_part1<b>" + data.parts + "_bold</b>"
+                                                   + data.parts + "_part2");
+            // The server stops (or comes up) while the dialog is open.
+            dialog.serverRunning = !data.running;
+            const after = !data.running ? (data.standalone ? (data.installed ? "exit.standalone_dialog_message"
+                                                                             : "exit.unmanaged_dialog_message")
+                                                           : "exit.dialog_message")
+                                        : "exit.stopped_dialog_message";
+            verify(child(dialog, "message").text.indexOf("<b>" + after + "_bold</b>") >= 0);
         }
 
         function test_updateDialogDownloadsAndCloses() {
@@ -93,6 +129,8 @@ Item {
                 { tag: "no such host, close", failure: "hostNotFound", message: "update.failedHostNotFound",
                   button: "secondaryButton", result: undefined },
                 { tag: "no answer", failure: "timeout", message: "update.failedTimeout",
+                  button: "primaryButton", result: "retry" },
+                { tag: "unreadable answer, retry", failure: "unreadableAnswer", message: "update.failedUnreadable",
                   button: "primaryButton", result: "retry" },
                 { tag: "server error", failure: "serverError", message: "update.failedServerError",
                   button: "secondaryButton", result: undefined },

@@ -21,43 +21,48 @@ Item {
         name: "ServerControlPage"
         when: windowShown
 
-        function createPage(status, retrying) {
+        function createPage(status, retrying, action) {
             const page = createTemporaryObject(pageComponent, root);
             verify(page);
             page.serverBloc.status = status;
             page.serverBloc.retrying = retrying === true;
+            page.serverBloc.action = action || (status === "running" ? "stop" : "start");
             return page;
         }
 
         function test_statusTable_data() {
             return [
-                { tag: "stopped", status: "stopped", text: "status.serverStopped", color: "#e53935", pulse: false,
-                  iconOpacity: 1.0, label: "server.startServer", enabled: true, loading: false,
+                { tag: "stopped", status: "stopped", action: "start", text: "status.serverStopped", color: "#e53935",
+                  pulse: false, iconOpacity: 1.0, label: "server.startServer", enabled: true, loading: false,
                   events: ["OnStartServer"], portEnabled: true },
-                { tag: "starting", status: "starting", text: "status.starting", color: "#ffa726", pulse: false,
-                  iconOpacity: 0.6, label: "server.starting", enabled: false, loading: true,
+                { tag: "starting", status: "starting", action: "starting", text: "status.starting", color: "#ffa726",
+                  pulse: false, iconOpacity: 0.6, label: "server.starting", enabled: false, loading: true,
                   events: [], portEnabled: false },
-                { tag: "running", status: "running", text: "status.serverRunning", color: "#4caf50", pulse: true,
-                  iconOpacity: 1.0, label: "server.stopServer", enabled: true, loading: false,
+                { tag: "running", status: "running", action: "stop", text: "status.serverRunning", color: "#4caf50",
+                  pulse: true, iconOpacity: 1.0, label: "server.stopServer", enabled: true, loading: false,
                   events: ["OnStopServer"], portEnabled: true },
-                { tag: "stopping", status: "stopping", text: "status.stopping", color: "#ffa726", pulse: false,
-                  iconOpacity: 0.6, label: "server.stopping", enabled: false, loading: true,
+                { tag: "stopping", status: "stopping", action: "stopping", text: "status.stopping", color: "#ffa726",
+                  pulse: false, iconOpacity: 0.6, label: "server.stopping", enabled: false, loading: true,
                   events: [], portEnabled: false },
                 // A failed start that retries by itself can be stopped, and
-                // another port picked meanwhile.
-                { tag: "error, retrying", status: "error", retrying: true, text: "status.serverStopped",
-                  color: "#e53935", pulse: false, iconOpacity: 1.0, label: "server.stopRetrying", enabled: true,
-                  loading: false, events: ["OnStopServer"], portEnabled: true },
-                { tag: "retry attempt", status: "starting", retrying: true, text: "status.starting",
-                  color: "#ffa726", pulse: false, iconOpacity: 0.6, label: "server.stopRetrying", enabled: true,
-                  loading: false, events: ["OnStopServer"], portEnabled: true },
-                { tag: "error, not retrying", status: "error", retrying: false, text: "status.serverStopped",
-                  color: "#e53935", pulse: false, iconOpacity: 1.0, label: "server.startServer", enabled: true,
-                  loading: false, events: ["OnStartServer"], portEnabled: true },
+                // another port picked meanwhile; the status line says so.
+                { tag: "error, retrying", status: "error", retrying: true, action: "stopRetrying",
+                  text: "status.retrying", color: "#e53935", pulse: false, iconOpacity: 1.0,
+                  label: "server.stopRetrying", enabled: true, loading: false, events: ["OnStopServer"],
+                  portEnabled: true },
+                { tag: "retry attempt", status: "starting", retrying: true, action: "stopRetrying",
+                  text: "status.retrying", color: "#ffa726", pulse: false, iconOpacity: 0.6,
+                  label: "server.stopRetrying", enabled: true, loading: false, events: ["OnStopServer"],
+                  portEnabled: true },
+                // A failed start reads as one, not as a stop.
+                { tag: "error, not retrying", status: "error", retrying: false, action: "start",
+                  text: "status.couldNotStart", color: "#e53935", pulse: false, iconOpacity: 1.0,
+                  label: "server.startServer", enabled: true, loading: false, events: ["OnStartServer"],
+                  portEnabled: true },
             ];
         }
         function test_statusTable(data) {
-            const page = createPage(data.status, data.retrying);
+            const page = createPage(data.status, data.retrying, data.action);
             compare(findChild(page, "statusText").text, data.text);
             const icon = findChild(page, "powerIcon");
             tryCompare(icon, "color", Qt.color(data.color));
@@ -214,11 +219,13 @@ Item {
                 { tag: "port allowed", fw: { active: "ufw", portAllowed: true, allowing: false, allowFailed: false },
                   shown: false },
                 { tag: "ufw", fw: { active: "ufw", portAllowed: false, allowing: false, allowFailed: false },
-                  shown: true, enabled: true, spinner: false, failure: false },
+                  shown: true, enabled: true, spinner: false, failure: false, portEnabled: true },
+                // While the password prompt is open the port cannot change:
+                // its answer is for the port shown.
                 { tag: "firewalld, asking", fw: { active: "firewalld", portAllowed: false, allowing: true, allowFailed: false },
-                  shown: true, enabled: false, spinner: true, failure: false },
+                  shown: true, enabled: false, spinner: true, failure: false, portEnabled: false },
                 { tag: "refused", fw: { active: "ufw", portAllowed: false, allowing: false, allowFailed: true },
-                  shown: true, enabled: true, spinner: false, failure: true },
+                  shown: true, enabled: true, spinner: false, failure: true, portEnabled: true },
             ];
         }
         function test_firewallNote(data) {
@@ -226,6 +233,7 @@ Item {
             page.serverBloc.firewall = data.fw;
             const note = findChild(page, "firewallNote");
             compare(note.visible, data.shown);
+            compare(findChild(page, "portSelector").field.enabled, data.shown ? data.portEnabled : true);
             if (!data.shown) return;
             compare(findChild(note, "firewallText").text, "firewall.active");
             compare(findChild(note, "firewallText").visible, !data.failure);

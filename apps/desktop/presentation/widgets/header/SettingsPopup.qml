@@ -4,8 +4,7 @@ import QtQuick.Templates as T
 import Norvane.Foundation
 import Norvane.Desktop
 
-// Theme, language, start at login (standalone mode only) and the manual
-// update check.
+// Theme, language, start at login and the manual update check.
 PopupPanel {
     id: popup
 
@@ -19,8 +18,9 @@ PopupPanel {
     property bool isOpen: true
 
     property string _selectedThemeMode: themeMode
-    readonly property bool _isStandalone: services.isStandalone()
-    property bool _guiAutoStart: _isStandalone && services.guiAutoStartEnabled()
+    property bool _guiAutoStart: services.guiAutoStartEnabled()
+    // Why the last change of start at login failed, shown under the switch.
+    property string _loginError: ""
     property bool checking: false
     property bool resultDialogOpen: false
     // The result dialog of the last check while it is open.
@@ -38,11 +38,13 @@ PopupPanel {
     function _setGuiAutoStart(enabled) {
         const popupRef = popup;
         const toggle = loginSwitch;
-        services.setGuiAutoStart(enabled).then(flag => {
+        _loginError = "";
+        services.setGuiAutoStart(enabled).then(result => {
             if (!popupRef.isOpen) return;
-            popupRef._guiAutoStart = flag;
+            popupRef._guiAutoStart = result.enabled;
             // The user's toggle replaced the binding; show the real state.
-            toggle.checked = flag;
+            toggle.checked = result.enabled;
+            popupRef._loginError = result.error;
         });
     }
 
@@ -169,11 +171,10 @@ PopupPanel {
             }
         }
 
-        // Start at login, only where the server runs as its own program.
-        Divider { visible: popup._isStandalone }
+        // Start at login.
+        Divider {}
         ColumnLayout {
             objectName: "startupSection"
-            visible: popup._isStandalone
             Layout.fillWidth: true
             spacing: 10
             RowLayout {
@@ -221,6 +222,19 @@ PopupPanel {
                         }
                     }
                 }
+            }
+            Text {
+                objectName: "loginError"
+                Layout.fillWidth: true
+                visible: popup._loginError !== ""
+                text: qsTrId("settings.open_on_login_failed").split("{error}").join(popup._loginError)
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                // The popup must stay within the window; the log has it all.
+                maximumLineCount: 3
+                elide: Text.ElideRight
+                font: AppTheme.bodySmall
+                color: AppTheme.error
             }
         }
 

@@ -27,6 +27,7 @@ Card {
             Layout.preferredWidth: 160
             Layout.fillHeight: true
             status: card.status
+            retrying: card.retrying
         }
         ServerInfoSection {
             id: info

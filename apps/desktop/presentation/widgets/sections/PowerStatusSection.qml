@@ -9,6 +9,7 @@ Item {
     id: section
 
     property string status: "stopped"
+    property bool retrying: false
 
     implicitWidth: 160
 
@@ -26,7 +27,7 @@ Item {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            text: qsTrId(ServerStatus.getStatusText(section.status))
+            text: qsTrId(ServerStatus.getStatusText(section.status, section.retrying))
             font.pixelSize: 16
             font.weight: Font.Medium
             color: AppTheme.colorOnSurface

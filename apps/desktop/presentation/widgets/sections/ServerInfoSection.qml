@@ -97,8 +97,9 @@ Item {
             Layout.fillWidth: true
             port: section.port
             // Also while a failed start is retried, through its attempts:
-            // another port is the way out.
-            isEnabled: !ServerStatus.isBusy(section.status) || section.retrying
+            // another port is the way out. Not while the firewall is asked to
+            // let the current port through: its answer is for that port.
+            isEnabled: (!ServerStatus.isBusy(section.status) || section.retrying) && !section.firewallAllowing
             serverBloc: section.serverBloc
             settingsBloc: section.settingsBloc
         }
