@@ -178,12 +178,18 @@ TEST_F(BlackBox, FinishedPowerCommandsLeaveNoZombies) {
     Client phone(port_);
     phone.send("NRVN:1:subscribe");
     ASSERT_EQ(phone.read(8), "NRVN:ok\n");
-    // One after the other: a request while the last one still runs starts nothing.
-    for (std::size_t i = 1; i <= 5; ++i) {
+    // Five runs, one after the other: a request while the last program has
+    // not yet been collected starts nothing, so the phone presses again.
+    ASSERT_TRUE(test::eventually([&] {
+        const std::size_t before = fakes_.calls().size();
         phone.send("NRVN:1:sleep");
-        ASSERT_EQ(phone.read(8), "NRVN:ok\n");
-        ASSERT_TRUE(test::eventually([&] { return fakes_.calls().size() == i; }));
-    }
+        std::string reply;
+        while ((reply = phone.read(8)) == "NRVN:hea") phone.read(7);  // a heartbeat in between
+        if (reply != "NRVN:ok\n") return true;  // fails below
+        test::eventually([&] { return fakes_.calls().size() > before; }, 500ms);
+        return fakes_.calls().size() >= 5;
+    }, 20s));
+    ASSERT_GE(fakes_.calls().size(), 5u);
     EXPECT_TRUE(test::eventually([&] { return server_->zombieChildren() == 0; }));
 }
 
