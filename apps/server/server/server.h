@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,6 +75,8 @@ public:
     StopSignal& StopRequested() { return stopSignal; }
 
     const int Port;
+    // Called once the listener is open, with the port it is bound to.
+    std::function<void(int port)> onListening;
     // The port actually bound (differs from Port only when Port is 0).
     int boundPort() const { return boundPort_.load(); }
     ClientManager& Clients() { return clients; }
