@@ -16,6 +16,7 @@
 #include "core/window_manager.h"
 #include "di/foundation_module.h"
 #include "di/service_locator.h"
+#include "services/auto_start_service.h"
 #include "services/settings_service.h"
 #include "services/startup_service.h"
 #include "services/tcp_server_service.h"
@@ -144,6 +145,9 @@ QCoro::Task<> Bootstrap::handleStartupBehavior(QQuickWindow& window) {
     } else {
         const bool started = co_await server.startServer();
         co_await locate<TrayService>().setServerRunning(started);
+        // As a start from the page does: the first successful one installs the service.
+        AutoStartService& autoStart = locate<AutoStartService>();
+        if (started && !autoStart.autoStartEnabled()) co_await autoStart.enable();
     }
     window.hide();
 }
