@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <tuple>
+#include <ostream>
 #include <regex>
 #include <sys/socket.h>
 #include <thread>
@@ -135,6 +136,8 @@ struct StatePlace {
     const char* variable;  // set to a directory of its own; empty: only HOME
     const char* file;      // below that directory (or HOME)
 };
+
+void PrintTo(const StatePlace& place, std::ostream* out) { *out << place.name; }
 
 class StateFiles : public BlackBox, public ::testing::WithParamInterface<std::tuple<StatePlace, int>> {};
 
