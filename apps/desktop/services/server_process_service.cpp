@@ -369,8 +369,8 @@ QCoro::Task<ServerProcessService::UnitState> ServerProcessService::unitState() {
     co_await ProcessEnd(systemctl, this);
     UnitState unit;
     if (failedToStart(systemctl)) {
-        m_logger.log(QStringLiteral("⚠️ Error asking systemd about the service: %1").arg(systemctl.errorString()), kTag,
-                     LogLevel::warning);
+        m_logger.log(QStringLiteral("⚠️ Error asking systemd about the service: %1").arg(systemctl.errorString()),
+                     kTag, LogLevel::warning);
         co_return unit;
     }
     for (const QByteArray& line : systemctl.readAllStandardOutput().split('\n')) {
@@ -452,7 +452,8 @@ QCoro::Task<> ServerProcessService::stopUnit() {
     _addLog(QStringLiteral("Stopping the system service..."));
     m_logger.log(QStringLiteral("⏹️ Stopping the system service..."), kTag, LogLevel::info);
     QProcess pkexec;
-    pkexec.start(QStringLiteral("pkexec"), {QStringLiteral("systemctl"), QStringLiteral("stop"), QStringLiteral("nrvn-server")});
+    pkexec.start(QStringLiteral("pkexec"),
+                 {QStringLiteral("systemctl"), QStringLiteral("stop"), QStringLiteral("nrvn-server")});
     co_await ProcessEnd(pkexec, this);
     const UnitState unit = co_await unitState();
     if (unit.gone()) {

@@ -281,9 +281,8 @@ private slots:
         QVERIFY(config.open(QIODevice::ReadOnly));
         QCOMPARE(config.readAll(), QStringLiteral("{\"port\":%1}").arg(first).toUtf8());
         const LogEntries logs = f.bloc->state().logs;
-        QVERIFY(std::any_of(logs.cbegin(), logs.cend(), [&](const LogEntryPtr& e) {
-            return e->message() == QStringLiteral("⚠️ The port stays %1: the server could not be stopped there").arg(first);
-        }));
+        const QString kept = QStringLiteral("⚠️ The port stays %1: the server could not be stopped there").arg(first);
+        QVERIFY(std::any_of(logs.cbegin(), logs.cend(), [&](const LogEntryPtr& e) { return e->message() == kept; }));
         ::kill(server, SIGKILL);
     }
 

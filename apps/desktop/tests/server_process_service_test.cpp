@@ -678,8 +678,10 @@ private slots:
         QProcess stranger;
         stranger.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", other, "600"});
         QVERIFY(stranger.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(readAll(QStringLiteral("/proc/%1/comm").arg(stranger.processId())).trimmed() == "nrvn-server", 5000);
-        const QByteArray state = QStringLiteral("{\"pid\":%1,\"port\":%2}\n").arg(stranger.processId()).arg(m_port).toUtf8();
+        const QString comm = QStringLiteral("/proc/%1/comm").arg(stranger.processId());
+        QTRY_VERIFY_WITH_TIMEOUT(readAll(comm).trimmed() == "nrvn-server", 5000);
+        const QByteArray state =
+            QStringLiteral("{\"pid\":%1,\"port\":%2}\n").arg(stranger.processId()).arg(m_port).toUtf8();
         writeFile(m_root.filePath("runtime/norvane/nrvn-server.state"), state);
         // A service directory that belongs to someone else than the process.
         writeFile(serviceRun() + "/nrvn-server.state", state);
