@@ -336,7 +336,7 @@ step=7
 say "step $step: Start on port $C, which something else holds"
 # A listener that is no server, in the container's network.
 nsenter -t "$pid1" -n perl -MIO::Socket::INET -e \
-  'IO::Socket::INET->new(LocalAddr => "0.0.0.0", LocalPort => $ARGV[0], Listen => 5, ReuseAddr => 1) or die "$!"; sleep 600' \
+  'my $s = IO::Socket::INET->new(LocalAddr => "0.0.0.0", LocalPort => $ARGV[0], Listen => 5, ReuseAddr => 1) or die "$!"; sleep 600' \
   "$C" >/dev/null 2>&1 4>&- &
 helpers+=($!)
 disown $!
