@@ -20,10 +20,12 @@
 
 #include "logging/logger.h"
 #include "server/server.h"
+#include "server/state_file.h"
 
 namespace {
 
-asio::awaitable<void> watchForStop(asio::signal_set& signals, nrvn::Server& server, nrvn::Logger& logger) {
+asio::awaitable<void> watchForStop(asio::signal_set& signals, nrvn::Server& server, nrvn::Logger& logger,
+                                   nrvn::StateFile& state) {
     using namespace asio::experimental::awaitable_operators;
     auto woken = co_await (signals.async_wait(asio::experimental::as_tuple(asio::use_awaitable)) || server.StopRequested().wait());
     if (woken.index() == 0) {
@@ -32,6 +34,7 @@ asio::awaitable<void> watchForStop(asio::signal_set& signals, nrvn::Server& serv
         logger.Log("Stopping server...");
     }
     server.Stop();
+    state.Remove();
     std::fflush(stdout);
     std::_Exit(0);
 }
@@ -63,23 +66,29 @@ int main() {
 
     asio::io_context io(1);
     auto server = nrvn::Server::New(io.get_executor(), logger);
+    // Tells the desktop application which process serves on which port.
+    nrvn::StateFile state;
+    server->onListening = [&state](int port) { state.Write(port); };
 
     std::signal(SIGPIPE, SIG_IGN);
     asio::signal_set stopSignals(io, SIGINT, SIGTERM);
-    asio::co_spawn(io, watchForStop(stopSignals, *server, logger), asio::detached);
+    asio::co_spawn(io, watchForStop(stopSignals, *server, logger, state), asio::detached);
 
     int status = 0;
     asio::co_spawn(io, server->Start(), [&](std::exception_ptr failure, std::optional<nrvn::ServerError> error) {
+        // Also in the log file, which is where the desktop application (and
+        // the user, under systemd) looks for why the server is gone.
         if (failure) {
-            std::fprintf(stderr, "❌ Server error: %s\n", describe(failure).c_str());
+            logger.Fatal("❌ Server error: " + describe(failure));
             status = 1;
         } else if (error) {
-            std::fprintf(stderr, "❌ Server error: %s\n", error->message.c_str());
+            logger.Fatal("❌ Server error: " + error->message);
             status = 1;
         }
         io.stop();
     });
     io.run();
+    state.Remove();
     logger.Close();
     return status;
 }

@@ -31,6 +31,10 @@ QString AppPaths::systemdUnitDir() {
     return fromEnvironment("NORVANE_SYSTEMD_UNIT_DIR", QStringLiteral("/etc/systemd/system"));
 }
 
+QString AppPaths::serviceRuntimeDir() {
+    return fromEnvironment("NORVANE_SERVICE_RUNTIME_DIR", QStringLiteral("/run/nrvn-server"));
+}
+
 QString AppPaths::installedExecutable() {
     return fromEnvironment("NORVANE_INSTALLED_EXECUTABLE", QStringLiteral("/usr/bin/norvane-desktop"));
 }

@@ -11,6 +11,7 @@ namespace nrvn {
 //   NORVANE_SYSTEMD_UNIT_DIR    the directory of system unit files
 //   NORVANE_INSTALLED_EXECUTABLE  the packaged executable's path
 //   NORVANE_FIREWALL_SCRIPT     the script that opens the port in the firewall
+//   NORVANE_SERVICE_RUNTIME_DIR the system service's runtime directory
 // An override that is set but empty counts as unset.
 class AppPaths {
 public:
@@ -20,6 +21,9 @@ public:
     static QString executablePath();
     // "/etc/systemd/system".
     static QString systemdUnitDir();
+    // "/run/nrvn-server", which systemd makes for the service (its unit names
+    // it) and where the service's server says which process serves on which port.
+    static QString serviceRuntimeDir();
     // "/usr/bin/norvane-desktop", where distribution packages install the application.
     static QString installedExecutable();
     // The script that opens a port in the firewall, run as root through pkexec:

@@ -16,6 +16,7 @@
 #include "core/window_manager.h"
 #include "di/foundation_module.h"
 #include "di/service_locator.h"
+#include "services/auto_start_service.h"
 #include "services/settings_service.h"
 #include "services/startup_service.h"
 #include "services/tcp_server_service.h"
@@ -135,9 +136,15 @@ bool Bootstrap::_checkStartMinimized(const QStringList& arguments, const QString
 QCoro::Task<> Bootstrap::handleStartupBehavior(QQuickWindow& window) {
     if (!startMinimized) co_return;
     printLine(QStringLiteral("🚀 Starting minimized..."));
+    AppModeService& mode = locate<AppModeService>();
     TcpServerService& server = locate<TcpServerService>();
-    if (!locate<AppModeService>().isStandalone()) server.setPort(locate<SettingsService>().port());
-    co_await server.startServer();
+    if (!mode.isStandalone()) server.setPort(locate<SettingsService>().port());
+    const bool started = co_await server.startServer();
+    if (mode.isStandalone()) {
+        // As a start from the page does: the first successful one installs the service.
+        AutoStartService& autoStart = locate<AutoStartService>();
+        if (started && !autoStart.autoStartEnabled()) co_await autoStart.enable();
+    }
     // A failed start may be retrying: the tray offers what the page would.
     co_await locate<TrayService>().setServerAction(serverActionFor(server.status(), server.retrying()));
     window.hide();

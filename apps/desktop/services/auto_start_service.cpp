@@ -167,6 +167,9 @@ QString unitContent(const QString& serverPath, const QString& home) {
            systemdExecPath(serverPath) +
            QStringLiteral(
                "\n"
+               // The server says there which process serves on which port;
+               // systemd removes it when the service ends, however it ends.
+               "RuntimeDirectory=nrvn-server\n"
                "Restart=on-failure\n"
                "RestartSec=5\n"
                "\n"
@@ -195,12 +198,13 @@ QCoro::Task<> AutoStartService::init() {
     try {
         if (m_appMode.isStandalone()) {
             m_autoStartEnabled = QFileInfo::exists(unitFilePath());
-            if (m_autoStartEnabled) {
-                // An older unit may lack the user's home, or run a server that is gone.
-                const QByteArray current = unitContent(_linuxServerPath(), qEnvironmentVariable("HOME")).toUtf8();
-                if (!installedUnitIs(current)) {
-                    m_logger.log(QStringLiteral("🔧 Fixing outdated systemd service"), kTag, LogLevel::info);
-                    co_await _createLinuxService();
+            // An older unit may lack the user's home or the runtime directory,
+            // or run a server that is gone.
+            if (unitOutdated()) {
+                const bool repaired = co_await repairUnit();
+                if (!repaired) {
+                    m_logger.log(QStringLiteral("⚠️ The system service was not repaired; the next Start asks again"),
+                                 kTag, LogLevel::warning);
                 }
             }
             m_guiAutoStartEnabled = entryIsOn();
@@ -233,6 +237,19 @@ QCoro::Task<> AutoStartService::init() {
         m_logger.log(QStringLiteral("❌ Error initializing AutoStartService: %1").arg(errorText(e)), kTag,
                      LogLevel::error);
     }
+}
+
+bool AutoStartService::unitOutdated() const {
+    return m_appMode.isStandalone() && QFileInfo::exists(unitFilePath()) && !installedUnitIs(currentUnit());
+}
+
+QCoro::Task<bool> AutoStartService::repairUnit() {
+    m_logger.log(QStringLiteral("🔧 Fixing outdated systemd service"), kTag, LogLevel::info);
+    co_return co_await _createLinuxService();
+}
+
+QByteArray AutoStartService::currentUnit() const {
+    return unitContent(_linuxServerPath(), qEnvironmentVariable("HOME")).toUtf8();
 }
 
 QCoro::Task<bool> AutoStartService::enable() {
@@ -338,7 +355,7 @@ QCoro::Task<bool> AutoStartService::_createLinuxService() {
     try {
         const QString unitPath = unitFilePath();
         const QString serverPath = _linuxServerPath();
-        const QByteArray content = unitContent(serverPath, qEnvironmentVariable("HOME")).toUtf8();
+        const QByteArray content = currentUnit();
         if (installedUnitIs(content)) co_return true;
         if (!systemdCanRun(serverPath)) {
             fail(QStringLiteral("systemd cannot run a program whose path holds a quote, a backslash or a control "

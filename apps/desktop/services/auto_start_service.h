@@ -36,6 +36,13 @@ public:
     QCoro::Task<bool> enableGuiAutoStart();
     QCoro::Task<bool> disableGuiAutoStart();
 
+    // Standalone: the unit file exists but differs from what would be written
+    // now (an older version's, or for another home or server).
+    bool unitOutdated() const;
+    // Installs the unit again as it would be written now (one authorisation
+    // prompt). False when that was refused or failed.
+    QCoro::Task<bool> repairUnit();
+
     // Embedded: the login entry exists. Standalone: the unit file exists.
     bool autoStartEnabled() const;
     // The login entry exists and is not switched off.
@@ -68,6 +75,8 @@ private:
     QCoro::Task<> followGuiPreference();
     // Whether the unit file exists and holds exactly `content`.
     static bool installedUnitIs(const QByteArray& content);
+    // The unit as it would be written now.
+    QByteArray currentUnit() const;
     // The Exec line of the entry as it is written now.
     QString execLine() const;
 

@@ -6,12 +6,16 @@
 #include <exception>
 #include <optional>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTcpSocket>
 
@@ -29,20 +33,56 @@ namespace {
 using namespace std::chrono_literals;
 
 const QString kTag = QStringLiteral("ServerProcessService");
+const QString kStateName = QStringLiteral("nrvn-server.state");
+const QString kFatalPrefix = QStringLiteral("❌ Server error: ");
+
+// A leading "YYYY/MM/DD hh:mm:ss" (or with hyphens) and the blanks after it.
+const QRegularExpression& stampPattern() {
+    static const QRegularExpression stamp(QStringLiteral(
+        "^([0-9]{4})[/-]([0-9]{2})[/-]([0-9]{2})\\s+([0-9]{2}):([0-9]{2}):([0-9]{2})\\s*"));
+    return stamp;
+}
+
+// The process is there and has not ended (a zombie has).
+bool processAlive(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray text = stat.read(512);
+    // The state follows the name, which is in parentheses and may hold any character.
+    const qsizetype close = text.lastIndexOf(')');
+    if (close < 0 || close + 2 >= text.size()) return false;
+    const char state = text[close + 2];
+    return state != 'Z' && state != 'X';
+}
+
+// The state file at `path`, if the process it names is alive, is nrvn-server
+// and belongs, for the service's file, to the owner of the service's runtime
+// directory (root: systemd makes it for the service), or for the user's own
+// file to the user or to root (an older unit has the service write there).
+std::optional<RunningServer> readState(const QString& path, bool service) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QJsonObject state = QJsonDocument::fromJson(file.read(4096)).object();
+    const qint64 pid = state.value(QStringLiteral("pid")).toInteger();
+    const int port = state.value(QStringLiteral("port")).toInt();
+    if (pid <= 0 || port < 1 || port > 65535 || !processAlive(pid)) return std::nullopt;
+    const QString proc = QStringLiteral("/proc/%1").arg(pid);
+    QFile comm(proc + QStringLiteral("/comm"));
+    if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "nrvn-server") return std::nullopt;
+    struct stat st{};
+    if (::stat(QFile::encodeName(proc).constData(), &st) != 0) return std::nullopt;
+    struct stat dir{};
+    if (service && ::stat(QFile::encodeName(QFileInfo(path).path()).constData(), &dir) != 0) return std::nullopt;
+    const bool owned = service ? st.st_uid == dir.st_uid : st.st_uid == ::getuid() || st.st_uid == 0;
+    if (!owned) return std::nullopt;
+    return RunningServer{pid, port, service};
+}
 
 QCoro::Task<> sleepFor(std::chrono::milliseconds duration) {
     QTimer timer;
     timer.setSingleShot(true);
     timer.start(duration);
     co_await timer;
-}
-
-// The port in the newest "Listening on port N" of the server's log text.
-std::optional<int> announcedPort(const QString& text) {
-    static const QRegularExpression listening(QStringLiteral("Listening on port ([0-9]{1,5})\\b"));
-    std::optional<int> port;
-    for (auto it = listening.globalMatch(text); it.hasNext();) port = it.next().captured(1).toInt();
-    return port;
 }
 
 // How many bytes at the end of `bytes` begin a UTF-8 sequence that is not
@@ -118,6 +158,26 @@ QString ServerProcessService::_logFilePath() {
 
 QString ServerProcessService::unitFilePath() { return AppPaths::systemdUnitDir() + QStringLiteral("/nrvn-server.service"); }
 
+QString ServerProcessService::serviceStateFilePath() { return AppPaths::serviceRuntimeDir() + u'/' + kStateName; }
+
+// The same place nrvn-server picks when it is started from here, with this
+// application's environment.
+QString ServerProcessService::userStateFilePath() {
+    if (const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR"); !runtime.isEmpty()) {
+        return runtime + QStringLiteral("/norvane/") + kStateName;
+    }
+    if (const QString home = qEnvironmentVariable("HOME"); !home.isEmpty()) {
+        return home + QStringLiteral("/.norvane/") + kStateName;
+    }
+    return {};
+}
+
+std::optional<RunningServer> ServerProcessService::findServer() {
+    if (auto service = readState(serviceStateFilePath(), true)) return service;
+    const QString user = userStateFilePath();
+    return user.isEmpty() ? std::nullopt : readState(user, false);
+}
+
 void ServerProcessService::_addLog(const QString& message) {
     if (!m_closed) emit logEntriesAdded({LogEntry::now(message)});
 }
@@ -127,32 +187,27 @@ void ServerProcessService::_setStatus(ServerStatus status) {
     if (!m_closed) emit statusChanged(status);
 }
 
+void ServerProcessService::setRetrying(bool retrying) {
+    if (retrying == m_retrying) return;
+    m_retrying = retrying;
+    if (!m_closed) emit retryingChanged(retrying);
+}
+
 QCoro::Task<> ServerProcessService::init() {
     co_await checkServerStatus();
     m_logger.log(QStringLiteral("✅ ServerProcessService initialized"), kTag, LogLevel::success);
 }
 
-QCoro::Task<bool> ServerProcessService::_isProcessRunning() {
-    QProcess pgrep;
-    pgrep.start(QStringLiteral("pgrep"), {QStringLiteral("-x"), QStringLiteral("nrvn-server")});
-    co_await ProcessEnd(pgrep, this);
-    if (failedToStart(pgrep)) {
-        m_logger.log(QStringLiteral("⚠️ Error checking process: %1").arg(pgrep.errorString()), kTag,
-                     LogLevel::warning);
-        co_return false;
-    }
-    co_return !QString::fromUtf8(pgrep.readAllStandardOutput()).trimmed().isEmpty();
-}
+void ServerProcessService::adopt(const RunningServer& server) { m_serverPort = server.port; }
 
 QCoro::Task<> ServerProcessService::startServer() {
     if (m_status == ServerStatus::running || m_status == ServerStatus::starting) {
         _addLog(QStringLiteral("Server is already running"));
         co_return;
     }
-    // g++ 12 mishandles a suspending co_await inside a condition: await first.
-    const bool runningAlready = co_await _isProcessRunning();
-    if (runningAlready) {
-        adoptRunningServer();
+    if (const auto found = findServer()) {
+        adopt(*found);
+        setRetrying(false);
         _setStatus(ServerStatus::running);
         _addLog(QStringLiteral("Server already running externally"));
         m_logger.log(QStringLiteral("🔍 Server already running externally"), kTag, LogLevel::info);
@@ -163,6 +218,10 @@ QCoro::Task<> ServerProcessService::startServer() {
     _addLog(QStringLiteral("Starting server..."));
     m_logger.log(QStringLiteral("🚀 Starting server on port %1...").arg(m_port), kTag, LogLevel::info);
     try {
+        // What the log holds so far is old: a reason the new server gives for
+        // not starting comes after it.
+        co_await _readNewLogContent();
+        m_lastFatal.clear();
         if (QFileInfo::exists(unitFilePath())) {
             co_await _startViaSystemctl();
         } else {
@@ -176,6 +235,12 @@ QCoro::Task<> ServerProcessService::startServer() {
     }
 }
 
+void ServerProcessService::failStart(const QString& reason) {
+    _addLog(reason);
+    _setStatus(ServerStatus::error);
+    m_logger.log(QStringLiteral("❌ ") + reason, kTag, LogLevel::error);
+}
+
 QCoro::Task<> ServerProcessService::_startViaProcess() {
     const QString path = _serverPath();
     if (!QFileInfo::exists(path)) {
@@ -184,7 +249,6 @@ QCoro::Task<> ServerProcessService::_startViaProcess() {
         m_logger.log(QStringLiteral("❌ Server not found at %1").arg(path), kTag, LogLevel::error);
         co_return;
     }
-    m_serverPort = m_port;
     QProcess server;
     server.setProgram(path);
     // The server reads its port from the configuration file; the argument is
@@ -192,54 +256,163 @@ QCoro::Task<> ServerProcessService::_startViaProcess() {
     server.setArguments({QString::number(m_port)});
     server.setWorkingDirectory(QFileInfo(path).path());
     server.setStandardInputFile(QProcess::nullDevice());
+    // Why it stops, if it does, goes to its log file too.
     server.setStandardOutputFile(QProcess::nullDevice());
     server.setStandardErrorFile(QProcess::nullDevice());
     qint64 pid = 0;
     if (!server.startDetached(&pid)) throw std::runtime_error(server.errorString().toStdString());
-    _setStatus(ServerStatus::running);
-    _addLog(QStringLiteral("Server started on port %1").arg(m_port));
-    m_logger.log(QStringLiteral("✅ Server started (PID: %1)").arg(pid), kTag, LogLevel::success);
-    // On the very first run the server creates its log file only after it has
-    // started; looking for the file at once would give up on following it.
-    const int stops = m_stops;
-    const QDeadlineTimer grace(m_options.logFileGrace);
-    while (!grace.hasExpired() && !QFileInfo::exists(_logFilePath()) && stops == m_stops) co_await sleepFor(50ms);
-    // A stop meanwhile has taken the server over.
-    if (stops == m_stops) _startLogFileMonitoring();
+    m_startingPid = pid;
+    const StartEnd end = co_await waitUntilReady(pid, false);
+    m_startingPid = 0;
+    switch (end) {
+        case StartEnd::stopped: co_return;  // a stop meanwhile has taken the server over
+        case StartEnd::ready:
+            _setStatus(ServerStatus::running);
+            _addLog(QStringLiteral("Server started on port %1").arg(m_serverPort));
+            m_logger.log(QStringLiteral("✅ Server started (PID: %1)").arg(pid), kTag, LogLevel::success);
+            _startLogFileMonitoring();
+            co_return;
+        case StartEnd::exited:
+        case StartEnd::restarting: co_await reportStartFailure(QStringLiteral("Server did not start")); co_return;
+        case StartEnd::timedOut:
+            co_await reportStartFailure(QStringLiteral("Server did not answer on port %1").arg(m_port));
+            // It may still come up; the poll notices.
+            startPolling();
+            co_return;
+    }
 }
 
 QCoro::Task<> ServerProcessService::_startViaSystemctl() {
     const int stops = m_stops;
-    m_serverPort = m_port;
     QProcess pkexec;
     pkexec.start(QStringLiteral("pkexec"), {QStringLiteral("systemctl"), QStringLiteral("start"), QStringLiteral("nrvn-server")});
-    // The user may refuse or the start may fail: either way the process check
-    // below decides.
     co_await ProcessEnd(pkexec, this);
-    co_await sleepFor(m_options.systemdStartWait);
-    const bool running = co_await _isProcessRunning();
-    // A stop meanwhile has decided the status.
     if (stops != m_stops) co_return;
-    if (running) {
-        _setStatus(ServerStatus::running);
-        _addLog(QStringLiteral("Server started via systemd"));
-        m_logger.log(QStringLiteral("✅ Server started via systemd"), kTag, LogLevel::success);
-        _startLogFileMonitoring();
-    } else {
+    if (failedToStart(pkexec) || pkexec.exitStatus() != QProcess::NormalExit || pkexec.exitCode() != 0) {
+        QString reason = QString::fromUtf8(pkexec.readAllStandardError()).trimmed();
+        if (failedToStart(pkexec)) reason = QStringLiteral("pkexec: ") + pkexec.errorString();
+        // pkexec's own statuses for a dismissed or refused authorisation.
+        if (reason.isEmpty() && (pkexec.exitCode() == 126 || pkexec.exitCode() == 127)) {
+            reason = QStringLiteral("not authorised");
+        }
+        const QString line = QStringLiteral("Failed to start server via systemd");
+        _addLog(reason.isEmpty() ? line : line + QStringLiteral(": ") + reason);
         _setStatus(ServerStatus::error);
-        _addLog(QStringLiteral("Failed to start server via systemd"));
+        m_logger.log(QStringLiteral("❌ %1: %2").arg(line, reason), kTag, LogLevel::error);
+        co_return;
     }
+    const StartEnd end = co_await waitUntilReady(0, true);
+    switch (end) {
+        case StartEnd::stopped: co_return;
+        case StartEnd::ready:
+            _setStatus(ServerStatus::running);
+            _addLog(QStringLiteral("Server started via systemd"));
+            m_logger.log(QStringLiteral("✅ Server started via systemd"), kTag, LogLevel::success);
+            _startLogFileMonitoring();
+            co_return;
+        case StartEnd::exited:
+        case StartEnd::restarting:
+        case StartEnd::timedOut: break;
+    }
+    co_await reportStartFailure(QStringLiteral("Failed to start server via systemd"));
+    if (stops != m_stops) co_return;
+    // The unit restarts a failed server by itself: the window says so and
+    // offers to stop that, and follows the service until it is up or stopped.
+    if (end == StartEnd::restarting) {
+        setRetrying(true);
+        _addLog(QStringLiteral("systemd starts the server again by itself"));
+    }
+    startPolling();
+}
+
+// Until the server the start is waiting for answers on the port its state
+// file names, ends, or the start time is up.
+QCoro::Task<ServerProcessService::StartEnd> ServerProcessService::waitUntilReady(qint64 pid, bool service) {
+    const int stops = m_stops;
+    const QDeadlineTimer deadline(m_options.startTimeout);
+    for (;;) {
+        const auto found = findServer();
+        if (found && (service ? found->service : found->pid == pid)) {
+            const bool up = co_await answers(found->port);
+            if (stops != m_stops) co_return StartEnd::stopped;
+            if (up) {
+                adopt(*found);
+                co_return StartEnd::ready;
+            }
+        } else if (service) {
+            const UnitState unit = co_await unitState();
+            if (stops != m_stops) co_return StartEnd::stopped;
+            if (unit.restarting()) co_return StartEnd::restarting;
+            if (unit.gone()) co_return StartEnd::exited;
+        } else if (!processAlive(pid)) {
+            co_return StartEnd::exited;
+        }
+        if (deadline.hasExpired()) co_return StartEnd::timedOut;
+        co_await sleepFor(50ms);
+        if (stops != m_stops) co_return StartEnd::stopped;
+    }
+}
+
+QCoro::Task<bool> ServerProcessService::answers(int port) {
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
+    const bool connected = co_await qCoro(socket).waitForConnected(m_options.stopConnectTimeout);
+    // Closed without a word: the server drops such a connection without logging it.
+    socket.abort();
+    co_return connected;
+}
+
+QCoro::Task<ServerProcessService::UnitState> ServerProcessService::unitState() {
+    QProcess systemctl;
+    systemctl.start(QStringLiteral("systemctl"), {QStringLiteral("show"), QStringLiteral("--property=ActiveState"),
+                                                  QStringLiteral("--property=SubState"), QStringLiteral("nrvn-server")});
+    co_await ProcessEnd(systemctl, this);
+    UnitState unit;
+    if (failedToStart(systemctl)) {
+        m_logger.log(QStringLiteral("⚠️ Error asking systemd about the service: %1").arg(systemctl.errorString()),
+                     kTag, LogLevel::warning);
+        co_return unit;
+    }
+    for (const QByteArray& line : systemctl.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("ActiveState=")) unit.active = QString::fromUtf8(line.mid(12)).trimmed();
+        if (line.startsWith("SubState=")) unit.sub = QString::fromUtf8(line.mid(9)).trimmed();
+    }
+    co_return unit;
+}
+
+// A start that ended without a server: the window gets the reason the server
+// logged, if it gave one.
+QCoro::Task<> ServerProcessService::reportStartFailure(const QString& what) {
+    co_await _readNewLogContent();
+    const QString line = m_lastFatal.isEmpty() ? what : what + QStringLiteral(": ") + m_lastFatal;
+    _addLog(line);
+    _setStatus(ServerStatus::error);
+    m_logger.log(QStringLiteral("❌ ") + line, kTag, LogLevel::error);
 }
 
 QCoro::Task<> ServerProcessService::stopServer() {
     ++m_stops;
-    // Polling pauses while the stop decides the status; the file followed is
-    // kept in case the server stays.
+    // Polling pauses while the stop decides the status.
     delete m_monitor;
     m_monitor = nullptr;
-    const bool running = co_await _isProcessRunning();
-    if (!running) {
+    const auto found = findServer();
+    qint64 pid = 0;
+    if (found) {
+        adopt(*found);
+        pid = found->pid;
+    } else if (m_startingPid != 0 && processAlive(m_startingPid)) {
+        pid = m_startingPid;  // started here and not listening yet
+    } else {
+        // systemd may be starting the service's server, or starting it again after it failed.
+        if (QFileInfo::exists(unitFilePath())) {
+            const UnitState unit = co_await unitState();
+            if (!unit.active.isEmpty() && !unit.gone()) {
+                co_await stopUnit();
+                co_return;
+            }
+        }
         _stopLogFileMonitoring();
+        setRetrying(false);
         _setStatus(ServerStatus::stopped);
         _addLog(QStringLiteral("Server is not running"));
         co_return;
@@ -247,8 +420,13 @@ QCoro::Task<> ServerProcessService::stopServer() {
     _setStatus(ServerStatus::stopping);
     _addLog(QStringLiteral("Stopping server..."));
     m_logger.log(QStringLiteral("⏹️ Stopping server..."), kTag, LogLevel::info);
-    co_await _sendStopRequest();
-    const bool ended = co_await waitForProcessEnd();
+    if (found) {
+        co_await _sendStopRequest();
+    } else {
+        // Nothing listens yet to take the stop request; it is this application's own child.
+        ::kill(static_cast<pid_t>(pid), SIGTERM);
+    }
+    const bool ended = co_await waitForProcessEnd(pid);
     if (!ended) {
         _setStatus(ServerStatus::running);
         _addLog(QStringLiteral("Server is still running after the stop request"));
@@ -257,33 +435,55 @@ QCoro::Task<> ServerProcessService::stopServer() {
         startPolling();
         co_return;
     }
+    // Its last lines say how it ended.
+    co_await _readNewLogContent();
     _stopLogFileMonitoring();
+    setRetrying(false);
     _setStatus(ServerStatus::stopped);
     _addLog(QStringLiteral("Server stopped"));
     m_logger.log(QStringLiteral("✅ Server stopped"), kTag, LogLevel::success);
 }
 
-// Whether the server's process ended within the stop wait.
-QCoro::Task<bool> ServerProcessService::waitForProcessEnd() {
-    const QDeadlineTimer deadline(m_options.stopWait);
-    for (;;) {
-        const bool running = co_await _isProcessRunning();
-        if (!running) co_return true;
-        if (deadline.hasExpired()) co_return false;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration());
-        co_await sleepFor(std::min(100ms, left));
+// systemd runs the service without a server that listens (starting it, or
+// starting it again after it failed): the unit is stopped, with the same
+// authorisation as its start.
+QCoro::Task<> ServerProcessService::stopUnit() {
+    _setStatus(ServerStatus::stopping);
+    _addLog(QStringLiteral("Stopping the system service..."));
+    m_logger.log(QStringLiteral("⏹️ Stopping the system service..."), kTag, LogLevel::info);
+    QProcess pkexec;
+    pkexec.start(QStringLiteral("pkexec"),
+                 {QStringLiteral("systemctl"), QStringLiteral("stop"), QStringLiteral("nrvn-server")});
+    co_await ProcessEnd(pkexec, this);
+    const UnitState unit = co_await unitState();
+    if (unit.gone()) {
+        co_await _readNewLogContent();
+        _stopLogFileMonitoring();
+        setRetrying(false);
+        _setStatus(ServerStatus::stopped);
+        _addLog(QStringLiteral("Server stopped"));
+        m_logger.log(QStringLiteral("✅ System service stopped"), kTag, LogLevel::success);
+        co_return;
     }
+    QString reason = QString::fromUtf8(pkexec.readAllStandardError()).trimmed();
+    if (failedToStart(pkexec)) reason = QStringLiteral("pkexec: ") + pkexec.errorString();
+    if (reason.isEmpty()) reason = QStringLiteral("not authorised");
+    // As it was: failed and retried, or on its way up (the poll sees it arrive).
+    _setStatus(m_retrying ? ServerStatus::error : ServerStatus::starting);
+    _addLog(QStringLiteral("Could not stop the system service: %1").arg(reason));
+    m_logger.log(QStringLiteral("⚠️ Could not stop the system service: %1").arg(reason), kTag, LogLevel::warning);
+    startPolling();
 }
 
-// A server found running listens where its log last said, or else, as far
-// as this service knows, where the configuration tells it to.
-void ServerProcessService::adoptRunningServer() {
-    m_serverPort = m_port;
-    QFile log(_logFilePath());
-    if (!log.open(QIODevice::ReadOnly)) return;
-    constexpr qint64 kLookBack = 64 * 1024;
-    if (log.size() > kLookBack) log.seek(log.size() - kLookBack);
-    if (const auto port = announcedPort(QString::fromUtf8(log.readAll()))) m_serverPort = *port;
+// Whether the server's process ended within the stop wait.
+QCoro::Task<bool> ServerProcessService::waitForProcessEnd(qint64 pid) {
+    const QDeadlineTimer deadline(m_options.stopWait);
+    while (processAlive(pid)) {
+        if (deadline.hasExpired()) co_return false;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration());
+        co_await sleepFor(std::min(50ms, left));
+    }
+    co_return true;
 }
 
 QCoro::Task<> ServerProcessService::_sendStopRequest() {
@@ -306,25 +506,54 @@ QCoro::Task<> ServerProcessService::_sendStopRequest() {
 }
 
 QCoro::Task<bool> ServerProcessService::checkServerStatus() {
-    const bool running = co_await _isProcessRunning();
+    const auto busy = [this] { return m_status == ServerStatus::starting || m_status == ServerStatus::stopping; };
+    auto found = findServer();
     // A start or stop under way decides the status itself.
-    if (m_status == ServerStatus::starting || m_status == ServerStatus::stopping) co_return running;
-    if (running && m_status != ServerStatus::running) {
-        adoptRunningServer();
-        _setStatus(ServerStatus::running);
-        _addLog(QStringLiteral("Server detected as running"));
-        m_logger.log(QStringLiteral("🔍 Server process detected as running"), kTag, LogLevel::info);
-        _startLogFileMonitoring();
-    } else if (!running && m_status == ServerStatus::running) {
+    if (busy()) co_return found.has_value();
+    // No server: systemd may be about to start the service's again. Between
+    // two of its attempts systemd runs the server for a moment: that is
+    // still retrying.
+    bool restarting = false;
+    if (!found && QFileInfo::exists(unitFilePath())) {
+        const UnitState unit = co_await unitState();
+        // Another check may have decided meanwhile: what counts is how things are now.
+        found = findServer();
+        if (busy()) co_return found.has_value();
+        restarting = unit.restarting() || (m_retrying && !unit.active.isEmpty() && !unit.gone());
+    }
+    if (found) {
+        adopt(*found);
+        setRetrying(false);
+        if (m_status != ServerStatus::running) {
+            _setStatus(ServerStatus::running);
+            _addLog(QStringLiteral("Server detected as running"));
+            m_logger.log(QStringLiteral("🔍 Server process detected as running"), kTag, LogLevel::info);
+            _startLogFileMonitoring();
+        }
+        co_return true;
+    }
+    if (restarting) {
+        if (!m_retrying || m_status != ServerStatus::error) {
+            setRetrying(true);
+            _setStatus(ServerStatus::error);
+            _addLog(QStringLiteral("The system service's server is not running; systemd starts it again by itself"));
+        }
+        if (!m_monitor) startPolling();
+        co_return false;
+    }
+    const bool wasRetrying = m_retrying;
+    setRetrying(false);
+    if (m_status == ServerStatus::running) {
         _setStatus(ServerStatus::stopped);
         _addLog(QStringLiteral("Server is not running"));
         _stopLogFileMonitoring();
+    } else if (wasRetrying) {
+        _stopLogFileMonitoring();
     }
-    co_return running;
+    co_return false;
 }
 
 void ServerProcessService::_startLogFileMonitoring() {
-    _stopLogFileMonitoring();
     const QString path = _logFilePath();
     m_logger.log(QStringLiteral("📄 Looking for log file at: %1").arg(path), kTag, LogLevel::info);
     // Whether the server lives is polled with or without a log to follow.
@@ -337,6 +566,7 @@ void ServerProcessService::_startLogFileMonitoring() {
 }
 
 void ServerProcessService::startPolling() {
+    delete m_monitor;
     m_monitor = new QTimer(this);
     m_monitor->setInterval(m_options.poll);
     // Ticks do not wait for each other; each reads the offset when it resumes.
@@ -349,10 +579,11 @@ QCoro::Task<> ServerProcessService::monitorTick() {
     co_await checkServerStatus();
 }
 
+// The place in the log file stays: following again later goes on after the
+// last line shown.
 void ServerProcessService::_stopLogFileMonitoring() {
     delete m_monitor;
     m_monitor = nullptr;
-    forgetLogFile();
 }
 
 // The next read starts with the file at the log path, and takes only its end.
@@ -425,22 +656,39 @@ void ServerProcessService::_parseServerOutput(const QString& text) {
         if (!piece.trimmed().isEmpty()) lines.append(piece);
     }
     m_logger.log(QStringLiteral("📝 Parsing %1 lines").arg(lines.size()), kTag, LogLevel::info);
-    // One time for the whole read: asking for the local time costs a look at
-    // the time zone file each time.
-    const QDateTime now = QDateTime::currentDateTime();
+    // Each entry keeps the time the server wrote on its line; a line without
+    // one (the rest of a line caught half-written) takes the one before it,
+    // or the time of reading. Lines of one second share one conversion.
+    QDateTime when;
+    QString whenText;
     LogEntries entries;
-    for (const QString& line : lines) {
-        const QString message = _stripTimestamp(line.trimmed());
-        if (!message.isEmpty()) entries << std::make_shared<const LogEntry>(now, message);
+    for (const QString& piece : lines) {
+        const QString line = piece.trimmed();
+        const QRegularExpressionMatch stamp = stampPattern().match(line);
+        QString message = line;
+        if (stamp.hasMatch()) {
+            message = line.mid(stamp.capturedLength()).trimmed();
+            const QString stampText = line.left(19);
+            if (stampText != whenText) {
+                const auto number = [&](int group) { return stamp.capturedView(group).toInt(); };
+                const QDateTime written(QDate(number(1), number(2), number(3)), QTime(number(4), number(5), number(6)));
+                if (written.isValid()) {
+                    when = written.toUTC();
+                    whenText = stampText;
+                }
+            }
+        }
+        if (message.isEmpty()) continue;
+        if (!when.isValid()) when = QDateTime::currentDateTimeUtc();
+        if (message.startsWith(kFatalPrefix)) m_lastFatal = message.mid(kFatalPrefix.size());
+        entries << std::make_shared<const LogEntry>(when, message);
     }
-    if (const auto port = announcedPort(text)) m_serverPort = *port;
     if (!entries.isEmpty() && !m_closed) emit logEntriesAdded(entries);
 }
 
 QString ServerProcessService::_stripTimestamp(const QString& line) {
-    static const QRegularExpression stamp(QStringLiteral("^[0-9]{4}[/-][0-9]{2}[/-][0-9]{2}\\s+[0-9]{2}:[0-9]{2}:[0-9]{2}\\s*"));
     QString out = line;
-    out.remove(stamp);
+    out.remove(stampPattern());
     return out.trimmed();
 }
 

@@ -59,6 +59,9 @@ TcpServerService::TcpServerService(LoggerService& logger, CommandService& comman
     connect(&m_process, &ServerProcessService::statusChanged, this, [this](ServerStatus s) {
         if (standalone() && !m_closed) emit statusChanged(s);
     });
+    connect(&m_process, &ServerProcessService::retryingChanged, this, [this](bool retrying) {
+        if (standalone() && !m_closed) emit retryingChanged(retrying);
+    });
     connect(&m_process, &ServerProcessService::logEntriesAdded, this, [this](const LogEntries& entries) {
         if (standalone() && !m_closed) emit logEntriesAdded(entries);
     });
@@ -88,6 +91,8 @@ QCoro::Task<> TcpServerService::init() {
 }
 
 ServerStatus TcpServerService::status() const { return standalone() ? m_process.status() : m_status; }
+
+bool TcpServerService::retrying() const { return standalone() ? m_process.retrying() : m_retrying; }
 
 void TcpServerService::setPort(int port) {
     if (standalone()) {
@@ -342,11 +347,25 @@ QCoro::Task<bool> TcpServerService::startStandalone() {
         m_process.setPort(settings.port());
         m_logger.log(QStringLiteral("🚀 Starting standalone server on port %1...").arg(m_process.port()), kTag,
                      LogLevel::info);
+        // An installed unit that is out of date cannot start this server: its
+        // repair is offered again (it may have been dismissed at start-up).
+        auto& autoStart = locate<AutoStartService>();
+        const bool idle = m_process.status() != ServerStatus::running && m_process.status() != ServerStatus::starting;
+        if (idle && autoStart.unitOutdated()) {
+            const bool repaired = co_await autoStart.repairUnit();
+            if (!repaired) {
+                m_process.failStart(QStringLiteral(
+                    "The installed system service is out of date and was not repaired; Start asks again"));
+                co_return false;
+            }
+        }
         co_await m_process.startServer();
         const ServerStatus after = m_process.status();
         m_logger.log(QStringLiteral("🔍 Server status after start: ServerStatus.%1").arg(nameOf(after)), kTag,
                      LogLevel::info);
-        if (after == ServerStatus::running) co_await locate<AutoStartService>().enable();
+        // Installing the unit after a successful start is the caller's step
+        // (the page's state machine), so that a dismissed prompt is not
+        // followed by a second one.
         co_return after == ServerStatus::running;
     } catch (const std::exception& e) {
         m_logger.log(QStringLiteral("❌ Error starting standalone server: %1").arg(QString::fromUtf8(e.what())), kTag,

@@ -79,9 +79,10 @@ public:
     // The embedded listener's port once bound (differs from port() only for 0).
     int boundPort() const { return m_listener ? m_listener->serverPort() : 0; }
     int subscriberCount() const { return static_cast<int>(m_clients.size()); }
-    // Whether a failed embedded start is being retried: from the failure
-    // until an attempt succeeds or stopServer gives up, attempts included.
-    bool retrying() const { return m_retrying; }
+    // Whether a failed start is being retried: embedded, from the failure
+    // until an attempt succeeds or stopServer gives up, attempts included;
+    // standalone, while systemd starts the failed service again by itself.
+    bool retrying() const;
     // Every accepted connection not yet closed, subscribed or not.
     int connectionCount() const { return static_cast<int>(m_connections.size()); }
     void setOptions(const EmbeddedServerOptions& options) { m_options = options; }

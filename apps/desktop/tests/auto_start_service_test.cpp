@@ -69,7 +69,7 @@ QString entry(const QString& execLine) {
 QString unit(const QString& environment, const QString& execStart) {
     return "[Unit]\nDescription=Norvane Server\nAfter=network.target\n\n[Service]\nType=simple\n" +
            (environment.isEmpty() ? QString() : environment + "\n") + execStart +
-           "\nRestart=on-failure\nRestartSec=5\n\n[Install]\nWantedBy=multi-user.target\n";
+           "\nRuntimeDirectory=nrvn-server\nRestart=on-failure\nRestartSec=5\n\n[Install]\nWantedBy=multi-user.target\n";
 }
 
 }  // namespace
@@ -634,9 +634,12 @@ private slots:
         }
         if (!repairTried) QCOMPARE(m_log->messages(), QStringList{initialized});
         if (refuse) {
-            QCOMPARE(m_log->messages().size(), 3);
+            QCOMPARE(m_log->messages().size(), 4);
             QVERIFY2(m_log->lines[1].message.startsWith("⚠️ Failed to create systemd service: "),
                      qPrintable(m_log->lines[1].message));
+            // Said plainly, and the next Start offers the repair again.
+            QCOMPARE(m_log->lines[2].message, "⚠️ The system service was not repaired; the next Start asks again");
+            QVERIFY(service.unitOutdated());
         }
 
         // Once repaired, the next start finds nothing to do.

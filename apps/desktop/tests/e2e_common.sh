@@ -83,6 +83,9 @@ e2e_setup() {
 e2e_environment() {
   export HOME="$work/home" XDG_CONFIG_HOME="$work/config" NORVANE_APP_DIR="$work/app"
   export NORVANE_SYSTEMD_UNIT_DIR="$work/units" PATH="$work/bin:$PATH"
+  # Where a standalone server says which process serves on which port.
+  mkdir -p "$work/runtime"
+  export XDG_RUNTIME_DIR="$work/runtime" NORVANE_SERVICE_RUNTIME_DIR="$work/service-run"
   NORVANE_INSTANCE_PORT=$(free_port)
   export NORVANE_INSTANCE_PORT NORVANE_BASE_URL="http://127.0.0.1:9" NORVANE_UI_PROBE="$work/ui.txt"
   export QT_QPA_PLATFORM=xcb NORVANE_DEBUG_LOG=1

@@ -2,7 +2,7 @@
 # Standalone mode end to end under Xvfb: an application directory with the
 # standalone.mode marker and the real nrvn-server, fakes first on PATH (pkexec
 # records and does nothing, so no unit gets installed and the server is started
-# directly; pgrep sees only this test's servers). A minimized start starts
+# directly). A minimized start starts
 # nrvn-server on the stored port; once the window is brought up the server's
 # own log lines are in it within 2 seconds; its stop button stops the server
 # through the stop request.
@@ -25,17 +25,6 @@ e2e_setup xdotool
 e2e_extra_cleanup() { for pid in $(server_pids); do kill "$pid" 2>/dev/null || true; done; }
 cp "$server" "$work/app/nrvn-server"
 touch "$work/app/standalone.mode"
-cat > "$work/bin/pgrep" <<PGREP
-#!/bin/bash
-# Only this test's servers count.
-found=1
-for p in /proc/[0-9]*; do
-  [ "\$(readlink "\$p/exe" 2>/dev/null)" = "$work/app/nrvn-server" ] || continue
-  tr '\\0' '\\n' < "\$p/environ" 2>/dev/null | grep -qx "HOME=$work/home" && { echo "\${p#/proc/}"; found=0; }
-done
-exit \$found
-PGREP
-chmod +x "$work/bin/pgrep"
 
 e2e_environment
 

@@ -18,6 +18,11 @@
 #   6. a server that ignores the stop request (mia's own server, frozen with
 #      SIGSTOP: the kernel still accepts the request, nothing answers it):
 #      after Stop the page does not say stopped
+#   7. Start on a port that something else holds: the page shows the error
+#      with the server's reason and that systemd retries, never stopped;
+#      "Stop retrying" stops the unit, which stays stopped once the port is free
+#   8. a peer gets a forged "Listening on port N" into the log, the window is
+#      restarted, Stop: the stop still reaches the service's server
 # A failed check is reported and the later steps still run, so that one run
 # shows every step that fails; the exit status is 1 then.
 #
@@ -323,6 +328,61 @@ since=$(states_since "$from")
 [[ $'\n'$since != *$'\n'stopped* ]] || check_failed "the page said stopped while the server still runs (states: ${since//$'\n'/;})"
 state_is "running $B" || check_failed "the page does not say running after the ignored stop (state: $(last_state))"
 kill -KILL "$frozen" "$frozen_nsenter" 2>/dev/null || true
+stop_driver
+
+C=43456
+D=44567
+step=7
+say "step $step: Start on port $C, which something else holds"
+# A listener that is no server, in the container's network.
+nsenter -t "$pid1" -n perl -MIO::Socket::INET -e \
+  'my $s = IO::Socket::INET->new(LocalAddr => "0.0.0.0", LocalPort => $ARGV[0], Listen => 5, ReuseAddr => 1) or die "$!"; sleep 600' \
+  "$C" >/dev/null 2>&1 4>&- &
+helpers+=($!)
+disown $!
+squatter=$!
+held() { ! closed "$1"; }
+wait_for 10 held "$C" || check_failed "nothing holds port $C"
+start_driver /usr/lib/norvane
+wait_for 30 state_is "stopped $B" || check_failed "the page does not start stopped (state: $(last_state))"
+press port "$C"
+wait_for 30 state_is "stopped $C" || check_failed "the port did not change (state: $(last_state))"
+from=$(mark)
+press start
+wait_for 60 state_is "error $C retrying" \
+  || check_failed "the page does not show the failed start as retrying (state: $(last_state))"
+wait_for 10 grep -q "^log Failed to start server via systemd: failed to listen on 0.0.0.0:$C: Address already in use" "$out" \
+  || check_failed "the page does not show the reason"
+since=$(states_since "$from")
+[[ $'\n'$since != *$'\n'stopped* ]] || check_failed "the page said stopped while systemd retries (states: ${since//$'\n'/;})"
+press stop
+wait_for 60 state_is "stopped $C" || check_failed "Stop retrying did not stop (state: $(last_state))"
+[ "$(inside systemctl is-active nrvn-server 2>&1)" = inactive ] \
+  || check_failed "the service is $(inside systemctl is-active nrvn-server 2>&1) after Stop retrying"
+kill -KILL "$squatter" 2>/dev/null || true
+wait_for 10 closed "$C" || check_failed "the squatter did not go"
+# Nothing pending brings it back: no job, and the unit stays dead.
+[ "$(inside systemctl show -p SubState --value nrvn-server 2>&1)" = dead ] \
+  || check_failed "the service is $(inside systemctl show -p SubState --value nrvn-server 2>&1), not dead"
+closed "$C" || check_failed "port $C serves after Stop retrying"
+
+step=8
+say "step $step: a forged \"Listening on port $D\" in the log, the window restarted, Stop"
+press start
+wait_for 30 state_is "running $C" || check_failed "the page does not say running on $C (state: $(last_state))"
+wait_for 30 serves "$C" || check_failed "port $C does not serve (listening: $(listeners))"
+nsenter -t "$pid1" -n bash -c 'exec 3<>"/dev/tcp/127.0.0.1/$1" && printf "Listening on port %s" "$2" >&3' \
+  _ "$C" "$D" 2>/dev/null || check_failed "the peer could not send its text"
+wait_for 10 grep -q "Unknown command \"Listening on port $D\"" "$server_log" 2>/dev/null \
+  || check_failed "the peer's text is not in the log"
+stop_driver
+start_driver /usr/lib/norvane
+wait_for 30 state_is "running $C" || check_failed "the restarted window does not say running on $C (state: $(last_state))"
+press stop
+wait_for 30 state_is "stopped $C" || check_failed "Stop did not stop the service's server (state: $(last_state))"
+wait_for 30 closed "$C" || check_failed "port $C is still open after Stop (listening: $(listeners))"
+[ "$(inside systemctl is-active nrvn-server 2>&1)" = inactive ] \
+  || check_failed "the service is $(inside systemctl is-active nrvn-server 2>&1) after Stop"
 stop_driver
 say "steps done"
 

@@ -67,9 +67,9 @@ struct ServerBlocFixture {
 };
 
 // Standalone mode: an application directory holding a copy of the real
-// nrvn-server and the mode marker, a temporary HOME and unit directory, fakes
-// first on PATH (pgrep sees only this fixture's servers; pkexec refuses, so
-// no unit is installed and servers start as detached processes), the
+// nrvn-server and the mode marker, a temporary HOME, runtime and unit
+// directories, a fake pkexec first on PATH (it refuses, so no unit is
+// installed and servers start as detached processes), the
 // services in the registry where the server service looks them up, short
 // timings. NRVN_SERVER_BIN names the server to copy.
 #ifdef NRVN_SERVER_BIN
@@ -78,12 +78,12 @@ struct StandaloneServerBlocFixture {
         const QString app = appDir();
         QDir().mkpath(app);
         QFile::copy(QStringLiteral(NRVN_SERVER_BIN), app + "/nrvn-server");
-        writeScript("pgrep", QStringLiteral("exec /usr/bin/pgrep -f '^%1/nrvn-server'\n").arg(app));
         writeScript("pkexec", QStringLiteral("echo \"$*\" >> '%1'\nexit 126\n").arg(dir.filePath("pkexec-calls")));
         QFile marker(app + "/standalone.mode");
         marker.open(QIODevice::WriteOnly);
         marker.close();
-        for (const char* name : {"HOME", "PATH", "NORVANE_APP_DIR", "NORVANE_SYSTEMD_UNIT_DIR", "PROGRAMDATA"}) {
+        for (const char* name : {"HOME", "PATH", "NORVANE_APP_DIR", "NORVANE_SYSTEMD_UNIT_DIR", "PROGRAMDATA",
+                                 "XDG_RUNTIME_DIR", "NORVANE_SERVICE_RUNTIME_DIR"}) {
             saved.append({name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt});
         }
         qputenv("HOME", dir.filePath("home").toUtf8());
@@ -91,6 +91,9 @@ struct StandaloneServerBlocFixture {
         qputenv("NORVANE_APP_DIR", app.toUtf8());
         qputenv("NORVANE_SYSTEMD_UNIT_DIR", dir.filePath("units").toUtf8());
         qunsetenv("PROGRAMDATA");
+        QDir().mkpath(dir.filePath("runtime"));
+        qputenv("XDG_RUNTIME_DIR", dir.filePath("runtime").toUtf8());
+        qputenv("NORVANE_SERVICE_RUNTIME_DIR", dir.filePath("service-run").toUtf8());
 
         ServiceLocator& locator = ServiceLocator::instance();
         locator.reset();
@@ -102,7 +105,6 @@ struct StandaloneServerBlocFixture {
         process = &locator.registerSingleton(std::make_unique<ServerProcessService>(*logger));
         StandaloneServerOptions options;
         options.poll = std::chrono::milliseconds(50);
-        options.systemdStartWait = std::chrono::milliseconds(200);
         options.stopConnectTimeout = std::chrono::milliseconds(1000);
         options.stopRequestLinger = std::chrono::milliseconds(50);
         process->setOptions(options);

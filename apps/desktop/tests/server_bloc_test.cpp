@@ -1,6 +1,7 @@
 // ServerBloc with the real services (see server_bloc_fixture.h).
 
 #include <algorithm>
+#include <csignal>
 
 #include <QDir>
 #include <QSignalSpy>
@@ -11,6 +12,7 @@
 
 #include "core/error/unawaited.h"
 #include "firewall_fakes.h"
+#include "log_recorder.h"
 #include "server_bloc_fixture.h"
 #include "test_helpers.h"
 
@@ -245,6 +247,90 @@ private slots:
         QTRY_VERIFY(shows(QStringLiteral("Listening on port %1").arg(second)));
         QVERIFY(!shows("Server already running externally"));
         QCOMPARE(f.bloc->state().port, second);
+    }
+
+    // A port change whose stop fails (the server is frozen: the request is
+    // taken by the kernel and never answered) leaves the server where it
+    // listens, and the old port shown, stored and written for the server.
+    void aPortChangeWhoseStopFailsKeepsTheOldPort() {
+        StandaloneServerBlocFixture f;
+        StandaloneServerOptions options;
+        options.poll = std::chrono::milliseconds(50);
+        options.stopConnectTimeout = std::chrono::milliseconds(1000);
+        options.stopRequestLinger = std::chrono::milliseconds(50);
+        options.stopWait = std::chrono::milliseconds(300);
+        f.process->setOptions(options);
+        const int first = freePort(), second = freePort();
+        f.bloc->add(OnSetPort{first});
+        QTRY_COMPARE(f.prefs->getInt("server_port"), std::optional<int>(first));
+        f.bloc->add(OnStartServer{});
+        QTRY_COMPARE(f.bloc->state().status, ServerStatus::running);
+        QProcess pgrep;
+        pgrep.start("/usr/bin/pgrep", {"-f", "^" + f.appDir() + "/nrvn-server"});
+        QVERIFY(pgrep.waitForFinished());
+        const pid_t server = pgrep.readAllStandardOutput().trimmed().toInt();
+        QVERIFY(server > 0);
+        ::kill(server, SIGSTOP);
+
+        f.bloc->add(OnSetPort{second});
+        QCOMPARE(f.bloc->state().port, second);  // at once, as ever
+        QTRY_COMPARE_WITH_TIMEOUT(f.bloc->state().port, first, 5000);
+        QCOMPARE(f.bloc->state().status, ServerStatus::running);
+        QTRY_COMPARE(f.prefs->getInt("server_port"), std::optional<int>(first));
+        QFile config(f.dir.filePath("home/.norvane/server_config.json"));
+        QVERIFY(config.open(QIODevice::ReadOnly));
+        QCOMPARE(config.readAll(), QStringLiteral("{\"port\":%1}").arg(first).toUtf8());
+        const LogEntries logs = f.bloc->state().logs;
+        const QString kept = QStringLiteral("⚠️ The port stays %1: the server could not be stopped there").arg(first);
+        QVERIFY(std::any_of(logs.cbegin(), logs.cend(), [&](const LogEntryPtr& e) { return e->message() == kept; }));
+        ::kill(server, SIGKILL);
+    }
+
+    // A repair of the installed unit that was dismissed at start-up is
+    // offered again by Start (not a start through the outdated unit); if it
+    // is refused again the page shows an error and says why.
+    void aDismissedUnitRepairIsOfferedAgainAtStart() {
+        StandaloneServerBlocFixture f;
+        testing::LogRecorder rec(*f.logger);
+        f.writeScript("pkexec", QStringLiteral("echo \"$*\" >> '%1'\nexit 126\n").arg(f.dir.filePath("pkexec-calls")));
+        QDir().mkpath(f.dir.filePath("units"));
+        QFile unit(f.dir.filePath("units/nrvn-server.service"));
+        QVERIFY(unit.open(QIODevice::WriteOnly));
+        unit.write("[Unit]\nDescription=Norvane Server\n");
+        unit.close();
+        QCoro::waitFor(f.autoStart->init());
+        QVERIFY(rec.find("⚠️ The system service was not repaired; the next Start asks again"));
+        const auto calls = [&] {
+            QFile file(f.dir.filePath("pkexec-calls"));
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)
+                                                  : QStringList();
+        };
+        QCOMPARE(calls().size(), 1);
+
+        f.bloc->add(OnStartServer{});
+        QTRY_COMPARE(f.bloc->state().status, ServerStatus::error);
+        QCOMPARE(calls().size(), 2);
+        QVERIFY2(calls().last().contains("install -o root"), qPrintable(calls().last()));
+        const LogEntries logs = f.bloc->state().logs;
+        QCOMPARE(logs.last()->message(),
+                 "The installed system service is out of date and was not repaired; Start asks again");
+    }
+
+    // A successful start whose unit install is dismissed asks once, not
+    // twice in a row.
+    void aDismissedInstallIsNotAskedAgainAtOnce() {
+        StandaloneServerBlocFixture f;
+        testing::LogRecorder rec(*f.logger);
+        f.bloc->add(OnSetPort{freePort()});
+        f.bloc->add(OnStartServer{});
+        QTRY_COMPARE(f.bloc->state().status, ServerStatus::running);
+        QTRY_VERIFY(rec.find("🚀 Auto-start enabled"));
+        f.bloc->add(OnStopServer{});
+        QTRY_COMPARE(f.bloc->state().status, ServerStatus::stopped);
+        QFile file(f.dir.filePath("pkexec-calls"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().count('\n'), 1);
+        QCOMPARE(rec.messages().count("🚀 Auto-start enabled"), 1);
     }
 
     void aRefusedPortIsShownButNeitherStoredNorUsed() {

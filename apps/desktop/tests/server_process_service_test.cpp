@@ -1,15 +1,20 @@
 // ServerProcessService against the real nrvn-server: a temporary application
-// directory holding it, a temporary HOME, fakes of pgrep and pkexec first on
-// PATH (pgrep only sees this test's servers, pkexec never asks anyone).
+// directory holding it, a temporary HOME and runtime directories, fakes of
+// pkexec and systemctl first on PATH (pkexec never asks anyone; systemctl
+// stands in for systemd with the unit's restart on failure).
 
 #include <algorithm>
 #include <cstdio>
+#include <csignal>
+
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,7 +36,6 @@ namespace {
 StandaloneServerOptions fastOptions() {
     StandaloneServerOptions o;
     o.poll = 50ms;
-    o.systemdStartWait = 500ms;
     o.stopConnectTimeout = 1000ms;
     o.stopRequestLinger = 50ms;
     return o;
@@ -40,6 +44,25 @@ StandaloneServerOptions fastOptions() {
 void writeScript(const QString& path, const QString& body) {
     writeFile(path, ("#!/bin/sh\n" + body).toUtf8());
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// The first entry with this message that a logEntriesAdded spy recorded.
+LogEntryPtr entryNamed(const QSignalSpy& spy, const QString& message) {
+    for (const auto& args : spy) {
+        for (const LogEntryPtr& entry : args.first().value<LogEntries>()) {
+            if (entry->message() == message) return entry;
+        }
+    }
+    return nullptr;
+}
+
+// The exit status of a program whose output nobody wants.
+int quietly(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    process.waitForFinished();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
 QString readAll(const QString& path) {
@@ -66,14 +89,65 @@ class ServerProcessServiceTest : public QObject {
         qputenv(name, value.toUtf8());
     }
 
-    // pgrep that sees only the servers of this test's application directory.
     void installFakes(const QString& pkexecBody) {
         const QString bin = m_root.filePath("bin");
-        writeScript(bin + "/pgrep", QStringLiteral("echo \"pgrep $*\" >> '%1'\nexec /usr/bin/pgrep -f '^%2/nrvn-server'\n")
-                                        .arg(calls(), appDir()));
         writeScript(bin + "/pkexec", QStringLiteral("echo \"pkexec $*\" >> '%1'\n%2").arg(calls(), pkexecBody));
         setEnv("PATH", bin + ":/usr/bin:/bin");
     }
+
+    // systemd for the unit nrvn-server as far as the service needs it: start
+    // runs the server with its runtime directory and, like Restart=on-failure,
+    // runs it again shortly after it failed; stop ends that; show tells the
+    // states. pkexec authorises at once unless the file "refuse" exists.
+    void installFakeSystemd() {
+        installFakes(QStringLiteral("[ -e '%1' ] && exit 126\nexec \"$@\"\n").arg(m_root.filePath("refuse")));
+        const QString bin = m_root.filePath("bin");
+        const QString state = m_root.filePath("systemd");
+        QDir().mkpath(state);
+        writeScript(bin + "/systemctl", QStringLiteral(R"SH(S='%1'
+echo "systemctl $*" >> '%2'
+case "$1" in
+start)
+  [ -e "$S/wanted" ] && exit 0
+  touch "$S/wanted" "$S/supervising"
+  setsid '%3/supervise' </dev/null >/dev/null 2>&1 &
+  ;;
+stop)
+  rm -f "$S/wanted"
+  while [ -e "$S/supervising" ]; do
+    [ -e "$S/main" ] && kill "$(cat "$S/main")" 2>/dev/null
+    sleep 0.05
+  done
+  ;;
+show)
+  if [ ! -e "$S/wanted" ]; then printf 'ActiveState=inactive\nSubState=dead\n'
+  elif [ -e "$S/restarting" ]; then printf 'ActiveState=activating\nSubState=auto-restart\n'
+  else printf 'ActiveState=active\nSubState=running\n'; fi
+  ;;
+esac
+)SH").arg(state, calls(), bin));
+        writeScript(bin + "/supervise", QStringLiteral(R"SH(S='%1'
+run='%2'
+while [ -e "$S/wanted" ]; do
+  mkdir -p "$run"
+  RUNTIME_DIRECTORY="$run" '%3/nrvn-server' 600 >/dev/null 2>&1 &
+  echo $! > "$S/main"
+  wait $!
+  status=$?
+  rm -f "$S/main"
+  rm -rf "$run"
+  [ $status -eq 0 ] && rm -f "$S/wanted"
+  [ -e "$S/wanted" ] || break
+  touch "$S/restarting"
+  sleep 0.2
+  rm -f "$S/restarting"
+done
+rm -f "$S/supervising"
+)SH").arg(state, serviceRun(), appDir()));
+        writeFile(m_root.filePath("units/nrvn-server.service"), "[Unit]\n");
+    }
+
+    QString serviceRun() const { return m_root.filePath("service-run"); }
 
     void installServer() {
         QDir().mkpath(appDir());
@@ -82,12 +156,13 @@ class ServerProcessServiceTest : public QObject {
 
     void killServers() {
         const QStringList pattern = {"-f", "^" + appDir() + "/nrvn-server"};
-        QProcess::execute("/usr/bin/pkill", pattern);
-        QTRY_VERIFY_WITH_TIMEOUT(QProcess::execute("/usr/bin/pgrep", pattern) == 1, 5000);
+        // KILL: a frozen server keeps a TERM pending until it is woken.
+        quietly("/usr/bin/pkill", QStringList{"-KILL"} + pattern);
+        QTRY_VERIFY_WITH_TIMEOUT(quietly("/usr/bin/pgrep", pattern) == 1, 5000);
     }
 
     bool serverRuns() const {
-        return QProcess::execute("/usr/bin/pgrep", {"-f", "^" + appDir() + "/nrvn-server"}) == 0;
+        return quietly("/usr/bin/pgrep", {"-f", "^" + appDir() + "/nrvn-server"}) == 0;
     }
 
     void setServerConfigPort(int port) {
@@ -107,12 +182,19 @@ private slots:
         setEnv("NORVANE_APP_DIR", appDir());
         setEnv("NORVANE_SYSTEMD_UNIT_DIR", m_root.filePath("units"));
         setEnv("HOME", home());
+        // Where the servers of this test say who serves where.
+        setEnv("XDG_RUNTIME_DIR", m_root.filePath("runtime"));
+        setEnv("NORVANE_SERVICE_RUNTIME_DIR", serviceRun());
+        QDir().mkpath(m_root.filePath("runtime"));
         writeFile(home() + "/.norvane/server_config.json", QStringLiteral("{\"port\":%1}").arg(m_port).toUtf8());
         installFakes("exit 126\n");
     }
 
     void cleanup() {
+        // The fake systemd first, so that it starts nothing again.
+        QFile::remove(m_root.filePath("systemd/wanted"));
         killServers();
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(m_root.filePath("systemd/supervising")), 5000);
         for (auto it = m_saved.begin(); it != m_saved.end(); ++it) {
             if (it.value().isNull()) {
                 qunsetenv(it.key());
@@ -159,10 +241,13 @@ private slots:
         entries.clear();
         QCoro::waitFor(service.stopServer());
         QCOMPARE(statuses(status), (QList<ServerStatus>{ServerStatus::stopping, ServerStatus::stopped}));
-        QCOMPARE(messages(entries), (QStringList{"Stopping server...", "Server stopped"}));
+        // The server's last lines come before the end.
+        QCOMPARE(messages(entries).first(), "Stopping server...");
+        QCOMPARE(messages(entries).last(), "Server stopped");
+        QVERIFY(messages(entries).contains("Stop requested via TCP"));
         QVERIFY(!service.isMonitoring());
         // The stop request really ended it, and it said so in its log.
-        QTRY_VERIFY_WITH_TIMEOUT(QProcess::execute("/usr/bin/pgrep", {"-f", "^" + appDir() + "/nrvn-server"}) == 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!serverRuns(), 5000);
         QVERIFY(readAll(logFile()).contains("Stop requested via TCP"));
     }
 
@@ -171,7 +256,7 @@ private slots:
         writeFile(logFile(), "2026/12/15 08:00:00 [STATUS] Check from 10.0.0.9\n");
         qint64 pid = 0;
         QVERIFY(QProcess::startDetached(appDir() + "/nrvn-server", {}, appDir(), &pid));
-        QTRY_VERIFY_WITH_TIMEOUT(QProcess::execute("/usr/bin/pgrep", {"-f", "^" + appDir() + "/nrvn-server"}) == 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(serverRuns(), 5000);
 
         LoggerService logger;
         testing::LogRecorder rec(logger);
@@ -183,8 +268,11 @@ private slots:
         QVERIFY(rec.find("🔍 Server process detected as running"));
         QVERIFY(rec.find("📄 Started monitoring log file"));
         QCOMPARE(rec.lines.last().message, "✅ ServerProcessService initialized");
-        // The first tick replays the file's newest lines, earlier runs' included.
+        // The first tick replays the file's newest lines, earlier runs' included,
+        // each at the time the server wrote it.
         QTRY_VERIFY_WITH_TIMEOUT(messages(entries).contains("[STATUS] Check from 10.0.0.9"), 5000);
+        QCOMPARE(entryNamed(entries, "[STATUS] Check from 10.0.0.9")->timestamp(),
+                 QDateTime(QDate(2026, 12, 15), QTime(8, 0)));
 
         // A start now finds it running.
         service.setPort(m_port);
@@ -195,38 +283,42 @@ private slots:
 
     void startFailures_data() {
         QTest::addColumn<bool>("unitInstalled");
-        QTest::addColumn<QString>("pkexec");
+        QTest::addColumn<bool>("refuse");
         QTest::addColumn<QStringList>("entries");
         QTest::addColumn<ServerStatus>("final");
-        QTest::newRow("server missing") << false << "exit 126\n"
+        QTest::newRow("server missing") << false << false
                                         << QStringList{"Starting server...", "Server not found at: APP/nrvn-server"}
                                         << ServerStatus::error;
-        QTest::newRow("systemd start refused") << true << "exit 126\n"
-                                               << QStringList{"Starting server...", "Failed to start server via systemd"}
-                                               << ServerStatus::error;
-        QTest::newRow("systemd start")
-            << true << QStringLiteral("[ \"$*\" = 'systemctl start nrvn-server' ] && '%1/nrvn-server' >/dev/null 2>&1 &\n")
-            << QStringList{"Starting server...", "Server started via systemd"} << ServerStatus::running;
+        QTest::newRow("systemd start refused")
+            << true << true << QStringList{"Starting server...", "Failed to start server via systemd: not authorised"}
+            << ServerStatus::error;
+        QTest::newRow("systemd start") << true << false
+                                       << QStringList{"Starting server...", "Server started via systemd"}
+                                       << ServerStatus::running;
     }
     void startFailures() {
         QFETCH(bool, unitInstalled);
-        QFETCH(QString, pkexec);
+        QFETCH(bool, refuse);
         QFETCH(QStringList, entries);
         QFETCH(ServerStatus, final);
         if (final == ServerStatus::running) installServer();
-        installFakes(pkexec.contains("%1") ? pkexec.arg(appDir()) : pkexec);
-        if (unitInstalled) writeFile(m_root.filePath("units/nrvn-server.service"), "[Unit]\n");
+        if (unitInstalled) installFakeSystemd();
+        if (refuse) writeFile(m_root.filePath("refuse"), "");
         for (QString& e : entries) e.replace("APP", appDir());
 
         LoggerService logger;
         testing::LogRecorder rec(logger);
         ServerProcessService service(logger);
+        service.setOptions(fastOptions());
         QSignalSpy spy(&service, &ServerProcessService::logEntriesAdded);
         QCoro::waitFor(service.startServer());
         QCOMPARE(messages(spy).join(" | "), entries.join(" | "));
         QCOMPARE(service.status(), final);
+        QVERIFY(!service.retrying());
         if (unitInstalled) QVERIFY(readAll(calls()).contains("pkexec systemctl start nrvn-server"));
         if (!unitInstalled) QVERIFY(rec.find("❌ Server not found at " + appDir() + "/nrvn-server"));
+        // The service's server says where it is in the service's runtime directory.
+        if (final == ServerStatus::running) QVERIFY(ServerProcessService::findServer()->service);
     }
 
     void stoppingAServerThatDoesNotRunOnlySaysSo() {
@@ -239,13 +331,17 @@ private slots:
         QCOMPARE(messages(entries), QStringList{"Server is not running"});
     }
 
-    void withoutPgrepTheServerCountsAsNotRunning() {
+    // Without systemctl nobody can say whether systemd retries the service:
+    // the server counts as not running, and the window's log says why.
+    void withoutSystemctlTheServiceCountsAsNotRunning() {
+        writeFile(m_root.filePath("units/nrvn-server.service"), "[Unit]\n");
         setEnv("PATH", m_root.filePath("empty"));
         LoggerService logger;
         testing::LogRecorder rec(logger);
         ServerProcessService service(logger);
         QCOMPARE(QCoro::waitFor(service.checkServerStatus()), false);
-        QVERIFY(rec.findStartingWith("⚠️ Error checking process: "));
+        QVERIFY(!service.retrying());
+        QVERIFY(rec.findStartingWith("⚠️ Error asking systemd about the service: "));
     }
 
     void logFollowingReadsOnlyWhatWasAppended() {
@@ -454,30 +550,31 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(messages(entries).contains(QStringLiteral("Listening on port %1").arg(next)), 5000);
     }
 
-    // A server still there after the stop request (here: the request cannot
-    // reach it) is not reported stopped; it stays running and watched.
+    // A server still there after the stop request (here: frozen, so the
+    // kernel takes the request and nothing answers it) is not reported
+    // stopped; it stays running and watched.
     void aServerThatOutlivesTheStopRequestStaysRunning() {
         installServer();
-        setEnv("PROGRAMDATA", m_root.filePath("programdata"));  // no log announces its port
         startServerElsewhere();
+        QTRY_VERIFY_WITH_TIMEOUT(ServerProcessService::findServer().has_value(), 5000);
+        const qint64 pid = ServerProcessService::findServer()->pid;
         LoggerService logger;
         testing::LogRecorder rec(logger);
         ServerProcessService service(logger);
         StandaloneServerOptions options = fastOptions();
         options.stopWait = 200ms;
         service.setOptions(options);
-        const int closed = freePort();
-        service.setPort(closed);
         QCoro::waitFor(service.init());
+        QCOMPARE(service.status(), ServerStatus::running);
         QSignalSpy status(&service, &ServerProcessService::statusChanged);
         QSignalSpy entries(&service, &ServerProcessService::logEntriesAdded);
 
+        ::kill(static_cast<pid_t>(pid), SIGSTOP);
         QCoro::waitFor(service.stopServer());
         QCOMPARE(statuses(status), (QList<ServerStatus>{ServerStatus::stopping, ServerStatus::running}));
         QCOMPARE(messages(entries),
                  (QStringList{"Stopping server...", "Server is still running after the stop request"}));
-        QVERIFY(rec.findStartingWith("⚠️ Could not send stop command: "));
-        QVERIFY(rec.find(QStringLiteral("⚠️ Server is still running after the stop request to port %1").arg(closed)));
+        QVERIFY(rec.find(QStringLiteral("⚠️ Server is still running after the stop request to port %1").arg(m_port)));
         QVERIFY(service.isMonitoring());
         QVERIFY(serverRuns());
 
@@ -485,8 +582,9 @@ private slots:
         QTRY_COMPARE(service.status(), ServerStatus::stopped);
     }
 
-    // Stop pressed while a start still waits (for the log file, or for
-    // systemd): the start leaves the stopped server alone.
+    // Stop pressed while a start still waits for its server to answer (here
+    // a stand-in that never does): the start leaves the stopped server
+    // alone, and the stop ends the process the start is waiting for.
     void aStopDuringTheStartWaitIsFinal_data() {
         QTest::addColumn<bool>("viaSystemd");
         QTest::newRow("detached") << false;
@@ -494,16 +592,12 @@ private slots:
     }
     void aStopDuringTheStartWaitIsFinal() {
         QFETCH(bool, viaSystemd);
-        installServer();
+        QDir().mkpath(appDir());
+        // Named like the server, and sleeps for as many seconds as it is given arguments.
+        QVERIFY(QFile::copy("/bin/sleep", appDir() + "/nrvn-server"));
+        if (viaSystemd) installFakeSystemd();
         StandaloneServerOptions options = fastOptions();
-        options.logFileGrace = 60s;
-        if (viaSystemd) {
-            installFakes(QStringLiteral("[ \"$*\" = 'systemctl start nrvn-server' ] && '%1/nrvn-server' >/dev/null 2>&1 &\n")
-                             .arg(appDir()));
-            writeFile(m_root.filePath("units/nrvn-server.service"), "[Unit]\n");
-        } else {
-            setEnv("PROGRAMDATA", m_root.filePath("programdata"));  // no log file appears
-        }
+        options.startTimeout = 60s;
         LoggerService logger;
         ServerProcessService service(logger);
         service.setOptions(options);
@@ -516,6 +610,7 @@ private slots:
         }();
         QTRY_VERIFY_WITH_TIMEOUT(serverRuns(), 5000);
         QVERIFY(!startEnded);
+        QCOMPARE(service.status(), ServerStatus::starting);
 
         QCoro::waitFor(service.stopServer());
         QCOMPARE(service.status(), ServerStatus::stopped);
@@ -524,6 +619,197 @@ private slots:
         QVERIFY(!service.isMonitoring());
         QCOMPARE(messages(entries).last(), "Server stopped");
         QVERIFY(!serverRuns());
+        if (viaSystemd) QVERIFY(readAll(calls()).contains("pkexec systemctl stop nrvn-server"));
+    }
+
+    // Which server runs where comes from its state file, not from its log: a
+    // peer that gets "Listening on port N" written into the log (an unknown
+    // command is logged with its text) does not divert the stop, and neither
+    // does a log emptied by "Clear log". The window was restarted meanwhile,
+    // with a stored port that is not the server's.
+    void theStopGoesWhereTheStateFileSays_data() {
+        QTest::addColumn<bool>("forged");
+        QTest::newRow("forged log line") << true;
+        QTest::newRow("log cleared") << false;
+    }
+    void theStopGoesWhereTheStateFileSays() {
+        QFETCH(bool, forged);
+        installServer();
+        QTcpServer decoy;
+        QVERIFY(decoy.listen(QHostAddress::LocalHost, 0));
+        startServerElsewhere();
+        QTRY_VERIFY_WITH_TIMEOUT(readAll(logFile()).contains("Waiting for connections..."), 5000);
+        LoggerService logger;
+        if (forged) {
+            QTcpSocket peer;
+            peer.connectToHost(QHostAddress::LocalHost, quint16(m_port));
+            QVERIFY(peer.waitForConnected(3000));
+            peer.write(QStringLiteral("Listening on port %1").arg(decoy.serverPort()).toUtf8());
+            QTRY_VERIFY_WITH_TIMEOUT(readAll(logFile()).contains("Unknown command"), 5000);
+        } else {
+            ServerProcessService before(logger);
+            before.clearLogs();
+            QCOMPARE(QFileInfo(logFile()).size(), 0);
+        }
+
+        ServerProcessService service(logger);
+        service.setOptions(fastOptions());
+        service.setPort(decoy.serverPort());
+        QCoro::waitFor(service.init());
+        QCOMPARE(service.status(), ServerStatus::running);
+        QSignalSpy status(&service, &ServerProcessService::statusChanged);
+        QCoro::waitFor(service.stopServer());
+        QCOMPARE(statuses(status), (QList<ServerStatus>{ServerStatus::stopping, ServerStatus::stopped}));
+        QVERIFY(!serverRuns());
+        QVERIFY(!decoy.hasPendingConnections());
+    }
+
+    // Another user's process named nrvn-server is not this user's server, nor
+    // is a state file that names it; the service's file counts only for a
+    // process of the service directory's owner.
+    void onlyTheUsersOwnServerOrTheServiceCounts() {
+        if (::geteuid() != 0) QSKIP("running a process as another user needs root");
+        QDir().mkpath(m_root.filePath("other"));
+        const QString other = m_root.filePath("other/nrvn-server");
+        QVERIFY(QFile::copy("/bin/sleep", other));
+        QFile::setPermissions(other, QFile::permissions(other) | QFile::ExeOther | QFile::ReadOther);
+        QFile::setPermissions(m_root.path(), QFile::permissions(m_root.path()) | QFile::ExeOther);
+        QFile::setPermissions(m_root.filePath("other"), QFile::permissions(m_root.filePath("other")) | QFile::ExeOther);
+        QProcess stranger;
+        stranger.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", other, "600"});
+        QVERIFY(stranger.waitForStarted());
+        const QString comm = QStringLiteral("/proc/%1/comm").arg(stranger.processId());
+        QTRY_VERIFY_WITH_TIMEOUT(readAll(comm).trimmed() == "nrvn-server", 5000);
+        const QByteArray state =
+            QStringLiteral("{\"pid\":%1,\"port\":%2}\n").arg(stranger.processId()).arg(m_port).toUtf8();
+        writeFile(m_root.filePath("runtime/norvane/nrvn-server.state"), state);
+        // A service directory that belongs to someone else than the process.
+        writeFile(serviceRun() + "/nrvn-server.state", state);
+        QVERIFY(::chown(QFile::encodeName(serviceRun()).constData(), 1, 1) == 0);
+
+        LoggerService logger;
+        ServerProcessService service(logger);
+        QSignalSpy entries(&service, &ServerProcessService::logEntriesAdded);
+        QCOMPARE(QCoro::waitFor(service.checkServerStatus()), false);
+        QCOMPARE(service.status(), ServerStatus::stopped);
+        QVERIFY(!ServerProcessService::findServer());
+        QVERIFY(entries.isEmpty());
+        stranger.kill();
+        stranger.waitForFinished();
+    }
+
+    // A detached start is reported running once the server answers on its
+    // port; one that ends first (the port is taken) is an error with the
+    // reason the server logged, and never running.
+    void aDetachedStartIsRunningOnlyOnceTheServerAnswers() {
+        installServer();
+        QTcpServer squatter;
+        QVERIFY(squatter.listen(QHostAddress::Any, quint16(m_port)));
+        LoggerService logger;
+        testing::LogRecorder rec(logger);
+        ServerProcessService service(logger);
+        service.setOptions(fastOptions());
+        service.setPort(m_port);
+        QSignalSpy status(&service, &ServerProcessService::statusChanged);
+        QSignalSpy entries(&service, &ServerProcessService::logEntriesAdded);
+        QCoro::waitFor(service.startServer());
+        QCOMPARE(statuses(status), (QList<ServerStatus>{ServerStatus::starting, ServerStatus::error}));
+        const QString reason =
+            QStringLiteral("failed to listen on 0.0.0.0:%1: Address already in use").arg(m_port);
+        QCOMPARE(messages(entries).last(), "Server did not start: " + reason);
+        QVERIFY(messages(entries).contains("❌ Server error: " + reason));  // the server's own line
+        QVERIFY(rec.find("❌ Server did not start: " + reason));
+        QVERIFY(!rec.findStartingWith("✅ Server started"));
+
+        // Free again: the next start is running once the server answers.
+        squatter.close();
+        status.clear();
+        QCoro::waitFor(service.startServer());
+        QCOMPARE(statuses(status), (QList<ServerStatus>{ServerStatus::starting, ServerStatus::running}));
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, quint16(m_port));
+        QVERIFY(probe.waitForConnected(3000));
+    }
+
+    // Entries keep the time the server wrote on each line, and a line shown
+    // once is not shown again when following starts anew (after a stop and
+    // a start).
+    void logLinesKeepTheirTimeAndAreShownOnce() {
+        installServer();
+        writeFile(logFile(), "2020/01/02 03:04:05 [POWER] SHUTDOWN requested by 10.0.0.9\n");
+        LoggerService logger;
+        ServerProcessService service(logger);
+        service.setOptions(fastOptions());
+        service.setPort(m_port);
+        QSignalSpy entries(&service, &ServerProcessService::logEntriesAdded);
+        const QString shutdown = "[POWER] SHUTDOWN requested by 10.0.0.9";
+        const QString listening = QStringLiteral("Listening on port %1").arg(m_port);
+        for (int run = 1; run <= 2; ++run) {
+            QCoro::waitFor(service.startServer());
+            QCOMPARE(service.status(), ServerStatus::running);
+            QTRY_COMPARE_WITH_TIMEOUT(messages(entries).count(listening), run, 5000);
+            QCoro::waitFor(service.stopServer());
+            QCOMPARE(service.status(), ServerStatus::stopped);
+        }
+        QCOMPARE(messages(entries).count(shutdown), 1);
+        QCOMPARE(entryNamed(entries, shutdown)->timestamp(), QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)));
+        // The server's own lines carry its time, not the time of reading.
+        const QDateTime written = entryNamed(entries, listening)->timestamp();
+        QVERIFY(written.secsTo(QDateTime::currentDateTime()) < 60);
+        QCOMPARE(written.time().msec(), 0);
+    }
+
+    // Under systemd a start on a taken port fails and the unit starts the
+    // server again by itself: the window shows the error with the server's
+    // reason and that systemd retries. Stopping the retries stops the unit;
+    // once the port is free the retried service is found running.
+    void aFailedServiceStartIsShownRetrying_data() {
+        QTest::addColumn<bool>("stopRetrying");
+        QTest::newRow("stop retrying") << true;
+        QTest::newRow("port freed") << false;
+    }
+    void aFailedServiceStartIsShownRetrying() {
+        QFETCH(bool, stopRetrying);
+        installServer();
+        installFakeSystemd();
+        auto squatter = std::make_unique<QTcpServer>();
+        QVERIFY(squatter->listen(QHostAddress::Any, quint16(m_port)));
+        LoggerService logger;
+        ServerProcessService service(logger);
+        service.setOptions(fastOptions());
+        service.setPort(m_port);
+        QSignalSpy status(&service, &ServerProcessService::statusChanged);
+        QSignalSpy retrying(&service, &ServerProcessService::retryingChanged);
+        QSignalSpy entries(&service, &ServerProcessService::logEntriesAdded);
+        QCoro::waitFor(service.startServer());
+        QCOMPARE(statuses(status), (QList<ServerStatus>{ServerStatus::starting, ServerStatus::error}));
+        QVERIFY(service.retrying());
+        QCOMPARE(retrying.size(), 1);
+        QVERIFY(messages(entries).contains(
+            QStringLiteral("Failed to start server via systemd: failed to listen on 0.0.0.0:%1: Address already in use")
+                .arg(m_port)));
+        QCOMPARE(messages(entries).last(), "systemd starts the server again by itself");
+        QVERIFY(service.isMonitoring());
+
+        status.clear();
+        if (stopRetrying) {
+            QCoro::waitFor(service.stopServer());
+            QCOMPARE(statuses(status), (QList<ServerStatus>{ServerStatus::stopping, ServerStatus::stopped}));
+            QVERIFY(!service.retrying());
+            QVERIFY(readAll(calls()).contains("pkexec systemctl stop nrvn-server"));
+            QVERIFY(!QFile::exists(m_root.filePath("systemd/wanted")));
+            // Nothing comes back behind the user's back once the port is free.
+            squatter.reset();
+            QCoro::waitFor(service.checkServerStatus());
+            QCOMPARE(service.status(), ServerStatus::stopped);
+            QVERIFY(!serverRuns());
+        } else {
+            squatter.reset();
+            QTRY_COMPARE_WITH_TIMEOUT(service.status(), ServerStatus::running, 5000);
+            QVERIFY(!service.retrying());
+            QVERIFY(ServerProcessService::findServer()->service);
+            QVERIFY(messages(entries).contains("Server detected as running"));
+        }
     }
 
     // Leaving the application leaves the standalone server serving.

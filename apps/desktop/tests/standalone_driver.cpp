@@ -4,8 +4,9 @@
 // directory) and the page's state machine, with the page's buttons read from
 // standard input, one per line:
 //   start | stop | port N | quit
-// On standard output: "state STATUS PORT" whenever the page's status or port
-// changes (and once at the start), and "log TEXT" for every line the page's
+// On standard output: "state STATUS PORT" (followed by " retrying" while the
+// page offers to stop retrying) whenever that changes (and once at the
+// start), and "log TEXT" for every line the page's
 // log panel receives. The application log goes to standard error when
 // NORVANE_DEBUG_LOG=1.
 
@@ -58,7 +59,8 @@ public:
 
 private:
     void report(bool always = false) {
-        const QString line = QStringLiteral("state %1 %2").arg(m_bloc->statusName()).arg(m_bloc->port());
+        QString line = QStringLiteral("state %1 %2").arg(m_bloc->statusName()).arg(m_bloc->port());
+        if (m_bloc->retrying()) line += QStringLiteral(" retrying");
         if (!always && line == m_lastState) return;
         m_lastState = line;
         printLine(line);

@@ -321,10 +321,11 @@ private slots:
         QCoro::waitFor(e.server.stopServer());
     }
 
-    void standaloneStartSyncsTheConfigurationStartsTheServerAndInstallsTheUnit() {
+    void standaloneStartSyncsTheConfigurationAndStartsTheServer() {
         QTemporaryDir root;
         const QByteArray savedHome = qgetenv("HOME"), savedPath = qgetenv("PATH"), savedApp = qgetenv("NORVANE_APP_DIR"),
-                         savedUnits = qgetenv("NORVANE_SYSTEMD_UNIT_DIR");
+                         savedUnits = qgetenv("NORVANE_SYSTEMD_UNIT_DIR"), savedRuntime = qgetenv("XDG_RUNTIME_DIR"),
+                         savedServiceRuntime = qgetenv("NORVANE_SERVICE_RUNTIME_DIR");
         const QString appDir = root.filePath("app");
         QDir().mkpath(appDir);
         // A copy, not a link: no unit is installed for a server reached through one.
@@ -340,12 +341,14 @@ private slots:
             f.close();
             f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         };
-        script("pgrep", QStringLiteral("exec /usr/bin/pgrep -f '^%1/nrvn-server'\n").arg(appDir));
         script("pkexec", QStringLiteral("echo \"$*\" >> '%1'\nexit 126\n").arg(root.filePath("pkexec-calls")));
         qputenv("HOME", root.filePath("home").toUtf8());
         qputenv("PATH", (root.filePath("bin") + ":/usr/bin:/bin").toUtf8());
         qputenv("NORVANE_APP_DIR", appDir.toUtf8());
         qputenv("NORVANE_SYSTEMD_UNIT_DIR", root.filePath("units").toUtf8());
+        QDir().mkpath(root.filePath("runtime"));
+        qputenv("XDG_RUNTIME_DIR", root.filePath("runtime").toUtf8());
+        qputenv("NORVANE_SERVICE_RUNTIME_DIR", root.filePath("service-run").toUtf8());
         const int port = freePort();
 
         {
@@ -374,10 +377,9 @@ private slots:
             QFile config(root.filePath("home/.norvane/server_config.json"));
             QVERIFY(config.open(QIODevice::ReadOnly));
             QCOMPARE(config.readAll(), QStringLiteral("{\"port\":%1}").arg(port).toUtf8());
-            // The unit install was asked for (and refused by the fake).
-            QFile pkexecCalls(root.filePath("pkexec-calls"));
-            QVERIFY(pkexecCalls.open(QIODevice::ReadOnly));
-            QVERIFY(!pkexecCalls.readAll().isEmpty());
+            // Installing the unit is the caller's step after a successful
+            // start, so that one start asks at most once.
+            QVERIFY(!QFile::exists(root.filePath("pkexec-calls")));
 
             QCoro::waitFor(server.stopServer());
             QCOMPARE(server.status(), ServerStatus::stopped);
@@ -387,6 +389,8 @@ private slots:
         qputenv("PATH", savedPath);
         qputenv("NORVANE_APP_DIR", savedApp);
         qputenv("NORVANE_SYSTEMD_UNIT_DIR", savedUnits);
+        qputenv("XDG_RUNTIME_DIR", savedRuntime);
+        qputenv("NORVANE_SERVICE_RUNTIME_DIR", savedServiceRuntime);
     }
 };
 

@@ -164,7 +164,9 @@ std::string Logger::substitute(std::string_view format, const std::string* value
     return out;
 }
 
-void Logger::writeLine(std::string_view message) {
+void Logger::Fatal(std::string_view message) { writeLine(message, 2, /*stampConsole=*/false); }
+
+void Logger::writeLine(std::string_view message, int consoleFd, bool stampConsole) {
     std::lock_guard lock(mu);
     std::string line = timestamp();
     line.reserve(line.size() + 1 + message.size() + 1);
@@ -172,7 +174,8 @@ void Logger::writeLine(std::string_view message) {
     line += message;
     line += '\n';
     if (logFile >= 0 && fileSize_ + line.size() > rotateBytes_) rotate(line.size());
-    writeAll(stdoutFd_, line.data(), line.size());
+    const std::string_view console = stampConsole ? std::string_view(line) : std::string_view(line).substr(line.size() - message.size() - 1);
+    writeAll(consoleFd, console.data(), console.size());
     if (logFile < 0) return;
     writeAll(logFile, line.data(), line.size());
     fileSize_ += line.size();

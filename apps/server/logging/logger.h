@@ -41,23 +41,28 @@ public:
     template <typename... Args>
     void Log(std::string_view format, const Args&... args) {
         if constexpr (sizeof...(Args) == 0) {
-            writeLine(format);
+            writeLine(format, stdoutFd_);
         } else {
             std::ostringstream values[sizeof...(Args)];
             std::size_t i = 0;
             ((values[i++] << args), ...);
             std::string texts[sizeof...(Args)];
             for (std::size_t k = 0; k < sizeof...(Args); ++k) texts[k] = values[k].str();
-            writeLine(substitute(format, texts, sizeof...(Args)));
+            writeLine(substitute(format, texts, sizeof...(Args)), stdoutFd_);
         }
     }
+
+    // A fatal error: one timestamped line to the log file, and the message
+    // alone to standard error (where a supervisor such as systemd reads it),
+    // not to standard output.
+    void Fatal(std::string_view message);
 
     // "YYYY/MM/DD hh:mm:ss" for the current local time.
     static std::string timestamp();
 
 private:
     static std::string substitute(std::string_view format, const std::string* values, std::size_t count);
-    void writeLine(std::string_view message);
+    void writeLine(std::string_view message, int consoleFd, bool stampConsole = true);
     void rotate(std::size_t incoming);
 
     std::mutex mu;

@@ -100,6 +100,7 @@ asio::awaitable<std::optional<ServerError>> Server::Start() {
     logger.Log("=== Norvane Server ===");
     logger.Log("Listening on port %d", Port);
     logger.Log("Waiting for connections...");
+    if (onListening) onListening(boundPort());
 
     asio::co_spawn(executor_, StartHeartbeat(clients, logger, options_.heartbeatPeriod, options_.drainLimit),
                    asio::bind_cancellation_slot(heartbeatCancel_.slot(), asio::detached));

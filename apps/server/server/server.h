@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -83,6 +84,8 @@ public:
     StopSignal& StopRequested() { return stopSignal; }
 
     const int Port;
+    // Called once the listener is open, with the port it is bound to.
+    std::function<void(int port)> onListening;
     // The port actually bound (differs from Port only when Port is 0).
     int boundPort() const { return boundPort_.load(); }
     ClientManager& Clients() { return clients; }

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <tuple>
+#include <ostream>
 #include <regex>
 #include <sys/socket.h>
 #include <thread>
@@ -118,6 +121,68 @@ TEST_F(BlackBox, APortInUseEndsTheServerWithStatusOneAndTheReason) {
     EXPECT_EQ(second.err(), "❌ Server error: failed to listen on 0.0.0.0:" + std::to_string(port_) +
                                 ": Address already in use\n");
     EXPECT_EQ(second.out().find("=== Norvane Server ==="), std::string::npos);
+    // The log file says why too (where the desktop application and a service's
+    // user look), and it is the last thing the second server wrote there.
+    EXPECT_EQ(messages(logFile()).back(),
+              "❌ Server error: failed to listen on 0.0.0.0:" + std::to_string(port_) + ": Address already in use");
+    EXPECT_EQ(second.out().find("Server error"), std::string::npos) << "the error goes to standard error only";
+}
+
+// The file that tells the desktop application which process serves on which
+// port: where the environment says, written once the port is open and
+// removed when the server ends, however it is asked to.
+struct StatePlace {
+    const char* name;
+    const char* variable;  // set to a directory of its own; empty: only HOME
+    const char* file;      // below that directory (or HOME)
+};
+
+void PrintTo(const StatePlace& place, std::ostream* out) { *out << place.name; }
+
+class StateFiles : public BlackBox, public ::testing::WithParamInterface<std::tuple<StatePlace, int>> {};
+
+TEST_P(StateFiles, SayWhoServesWhereWhileTheServerListens) {
+    const auto [place, ending] = GetParam();
+    test::TempDir runtime;
+    std::map<std::string, std::string> env;
+    std::string path = home_ / place.file;
+    if (*place.variable) {
+        env[place.variable] = runtime.path();
+        path = runtime / place.file;
+    }
+    auto& server = launch(env);
+    ASSERT_TRUE(test::eventually([&] { return !test::readFile(path).empty(); })) << path;
+    EXPECT_EQ(test::readFile(path),
+              R"({"pid":)" + std::to_string(server.pid()) + R"(,"port":)" + std::to_string(port_) + "}\n");
+
+    if (ending == 0) {
+        EXPECT_EQ(test::exchange(port_, "NRVN:2.2.0:stop_server"), "NRVN:ok\n");
+    } else {
+        server.signal(ending);
+    }
+    EXPECT_EQ(server.waitForExit(), 0);
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, StateFiles,
+    ::testing::Combine(::testing::Values(StatePlace{"Service", "RUNTIME_DIRECTORY", "nrvn-server.state"},
+                                         StatePlace{"UserRuntime", "XDG_RUNTIME_DIR", "norvane/nrvn-server.state"},
+                                         StatePlace{"Home", "", ".norvane/nrvn-server.state"}),
+                       ::testing::Values(0, SIGTERM)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) == 0 ? "StopRequest" : "Sigterm");
+    });
+
+TEST_F(BlackBox, AServerThatCannotListenWritesNoStateAndLeavesTheRunningOnesAlone) {
+    auto& first = launch();
+    const std::string path = home_ / ".norvane/nrvn-server.state";
+    ASSERT_TRUE(test::eventually([&] { return !test::readFile(path).empty(); }));
+    const std::string state = test::readFile(path);
+    test::ServerProcess second({.env = {{"HOME", home_.path()}, {"PATH", fakes_.binDir()}}});
+    EXPECT_EQ(second.waitForExit(), 1);
+    EXPECT_EQ(test::readFile(path), state);
+    EXPECT_NE(state.find(std::to_string(first.pid())), std::string::npos);
 }
 
 TEST_F(BlackBox, TheConfiguredPortIsAnnouncedBeforeTheBanner) {

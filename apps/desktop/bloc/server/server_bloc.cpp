@@ -198,6 +198,7 @@ QCoro::Task<> ServerBloc::onAllowFirewallPort() {
 
 QCoro::Task<> ServerBloc::onSetPort(int port) {
     const QPointer<ServerBloc> self(this);
+    const int previous = m_state.port;
     emitState(m_state.copyWith({.port = port, .firewallAllowFailed = false}));
     onCheckFirewall();
     // An out-of-range port fails here, after the state shows it: the server's
@@ -212,8 +213,16 @@ QCoro::Task<> ServerBloc::onSetPort(int port) {
     // that is still running afterwards is not started again.
     co_await m_server.stopServer();
     if (!self) co_return;
+    if (m_server.status() != ServerStatus::stopped) {
+        // Still serving on the old port: that is the port shown and kept.
+        const QString why = QStringLiteral("⚠️ The port stays %1: the server could not be stopped there");
+        onLogReceived({LogEntry::now(why.arg(previous))});
+        emitState(m_state.copyWith({.port = previous}));
+        onCheckFirewall();
+        co_await m_settings.setPort(previous);
+        co_return;
+    }
     m_server.setPort(port);
-    if (m_server.status() != ServerStatus::stopped) co_return;
     QTimer pause;
     pause.setSingleShot(true);
     pause.start(m_portChangePause);
