@@ -35,6 +35,8 @@ public:
     QCoro::Task<> setServerRunning(bool running);
     QCoro::Task<> updateLabels(QString open, QString start, QString stop, QString exit);
     QCoro::Task<> dispose();
+    // A notification from the icon, when there is one; a click on it opens the window.
+    void showMessage(const QString& title, const QString& message);
 
     bool isServerRunning() const { return _isServerRunning; }
     // The texts of the five entries in order; separators read as empty texts.

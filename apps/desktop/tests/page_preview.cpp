@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
         {"measure", "after a 2-second settling time, count frames and CPU time for this long, then quit", "seconds"},
         {"port-dropdown", "type into the port field so that its dropdown shows"},
         {"show", "open one of: settings, mobile-app, close, close-standalone, migration, translation-error, "
-                 "update, no-updates, update-failed", "what"},
+                 "update, no-updates, update-failed, trusted-phones, trust-prompt", "what"},
         {"standalone", "as in standalone mode (the settings popup's start-up section)"},
         {"locale", "the language, for example ru (default en)", "code", "en"},
         {"crop", "with --show: the picture shows only what was opened"},

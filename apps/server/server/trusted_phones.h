@@ -12,9 +12,9 @@
 namespace nrvn {
 
 struct TrustedPhone {
-    std::string address;  // as the server writes peer addresses (IPv4-mapped ones as dotted IPv4)
-    std::string mac;      // lower case, colon-separated; empty: known by its address
-    std::string name;
+    std::string address{};  // as the server writes peer addresses (IPv4-mapped ones as dotted IPv4)
+    std::string mac{};      // lower case, colon-separated; empty: known by its address
+    std::string name{};
 
     bool operator==(const TrustedPhone&) const = default;
 };

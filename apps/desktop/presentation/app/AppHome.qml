@@ -70,6 +70,12 @@ Item {
         services: home.services
     }
 
+    TrustPrompt {
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 16
+    }
+
     Component {
         id: translationErrorComponent
         TranslationErrorDialog {}

@@ -65,6 +65,15 @@ Window {
         guiAutoStart: true
     }
 
+    FakePhoneTrust {
+        id: phoneTrust
+        onlyTrusted: true
+        phones: [{ address: "192.168.1.42", mac: "3c:5a:b4:01:9e:42", name: "Ana's phone" },
+                 { address: "192.168.1.57", mac: "", name: "" }]
+        seen: [{ address: "192.168.1.77", mac: "" }]
+        refused: window.show === "trust-prompt" ? { address: "192.168.1.77", mac: "" } : ({})
+    }
+
     LocalizationWrapper {
         anchors.fill: parent
         ServerControlPage {
@@ -73,6 +82,12 @@ Window {
             serverBloc: serverBloc
             settingsBloc: settingsBloc
             services: services
+        }
+        TrustPrompt {
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 16
+            trust: phoneTrust
         }
     }
 
@@ -97,11 +112,13 @@ Window {
                 "update": [updateDialog, { currentVersion: "2.2.0", latestVersion: "2.3.1", services: services }],
                 "no-updates": [noUpdatesDialog, { version: "2.2.0" }],
                 "update-failed": [checkFailedDialog, { failure: "serverError", statusCode: 500 }],
+                "trusted-phones": [trustedPhonesDialog, { trust: phoneTrust }],
             };
             let shown = null;
             if (window.show === "settings") {
                 header._openSettings();
                 shown = header.settingsEntry.popup;
+                findItem(shown, "trustedPhonesSection").trust = phoneTrust;
             } else if (window.show === "mobile-app") {
                 header._openMobileApp();
                 shown = header.mobileAppEntry.popup;
@@ -129,4 +146,5 @@ Window {
     Component { id: updateDialog; UpdateDialog {} }
     Component { id: noUpdatesDialog; NoUpdatesDialog {} }
     Component { id: checkFailedDialog; UpdateCheckFailedDialog {} }
+    Component { id: trustedPhonesDialog; TrustedPhonesDialog {} }
 }

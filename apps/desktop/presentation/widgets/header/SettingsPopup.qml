@@ -225,6 +225,12 @@ PopupPanel {
         }
 
         Divider {}
+        TrustedPhonesSection {
+            objectName: "trustedPhonesSection"
+            Layout.fillWidth: true
+        }
+
+        Divider {}
 
         // Manual update check.
         T.AbstractButton {
