@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Renders the application's views offscreen to PNG, with sample data, into a
 # directory (default build/pages): the server page in every server status and
-# both themes, every popup and dialog in both themes and four languages, and the
+# both themes, every popup and dialog (and the prompt for a refused phone) in
+# both themes and four languages, and the
 # Wake-on-LAN badge (tooltip open) and the firewall note in two languages.
 # Expects a build (scripts/build.sh).
 #   scripts/render_pages.sh [directory]
@@ -25,9 +26,11 @@ for theme in light dark; do
     render "page-$status-$theme" --status "$status" --theme "$theme"
   done
   for locale in en ru hi zh; do
-    for view in settings mobile-app close close-standalone migration translation-error update no-updates update-failed; do
+    for view in settings mobile-app close close-standalone migration translation-error update no-updates update-failed \
+        trusted-phones; do
       render "$view-$locale-$theme" --show "$view" --standalone --locale "$locale" --theme "$theme" --crop
     done
+    render "trust-prompt-$locale-$theme" --show trust-prompt --status running --locale "$locale" --theme "$theme"
   done
 done
 for theme in light dark; do

@@ -43,7 +43,8 @@ public:
     };
     static std::optional<Peer> refusedIn(const QString& message);
     static std::optional<Peer> connectedIn(const QString& message);
-    static constexpr int seenLimit = 8;
+    // The dialog has room for a few.
+    static constexpr int seenLimit = 3;
 
     // `store` null: the one of TcpServerService, whose log is followed too.
     explicit PhoneTrust(TrustedPhonesStore* store = nullptr, QObject* parent = nullptr);

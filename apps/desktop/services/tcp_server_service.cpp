@@ -20,8 +20,8 @@
 #include "services/command_service.h"
 #include "services/embedded_protocol.h"
 #include "services/logger_service.h"
-#include "services/server_process_service.h"
 #include "services/neighbour_table.h"
+#include "services/server_process_service.h"
 #include "services/settings_service.h"
 #include "services/trusted_phones_store.h"
 
@@ -180,13 +180,15 @@ QCoro::Task<bool> TcpServerService::startEmbedded() {
     });
     m_acceptDelay = std::chrono::milliseconds{0};
     m_connectionLimit = m_options.connectionLimit > 0 ? m_options.connectionLimit : connectionLimitForProcess();
+    // Read afresh before running: what changed while stopped is not news,
+    // the state at start is said below.
+    m_trust->reload();
     _setStatus(ServerStatus::running);
     _addLog(QStringLiteral("=== Norvane Server ==="));
     _addLog(QStringLiteral("Listening on port %1").arg(m_port));
     _addLog(QStringLiteral("Waiting for connections..."));
-    // Read afresh, and said as nrvn-server says it at start: only a switch
-    // that is on, and a list that is not understood.
-    m_trust->reload();
+    // As nrvn-server says it at start: only a switch that is on, and a list
+    // that is not understood.
     TrustSettings inForce;
     const TrustLoad now{.state = TrustLoad::State::Read, .settings = m_trust->settings(), .problem = m_trust->problem()};
     for (const QString& line : takeTrust({}, now, /*atStart=*/true, inForce)) _addLog(line);

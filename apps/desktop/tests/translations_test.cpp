@@ -26,7 +26,6 @@ const QHash<QString, QStringList> kArguments = {{"update.currentVersion", {"{ver
                                                 {"update.failedServerError", {"{status}"}},
                                                 {"firewall.allowPort", {"{port}"}},
                                                 {"firewall.portAllowed", {"{port}"}},
-                                                {"trust.listCount", {"{count}"}},
                                                 {"trust.saveFailed", {"{error}"}},
                                                 {"trust.refusedNotification", {"{ip}"}},
                                                 {"trust.refusedText", {"{ip}"}}};

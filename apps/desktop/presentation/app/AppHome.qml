@@ -73,7 +73,8 @@ Item {
     TrustPrompt {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 16
+        // Above the page's buttons, which stay within reach.
+        anchors.bottomMargin: 100
     }
 
     Component {

@@ -145,6 +145,7 @@ TEST_P(Trusted, OnlyThePcAndTrustedPhonesSwitchItOffWhenTheSwitchIsOn) {
         if (!c.logged.empty()) EXPECT_TRUE(test::eventually([&] { return countLogged(c.logged) >= 1; })) << server_->out();
     }
     EXPECT_EQ(countLogged(refused), refusals);
+    EXPECT_EQ(countLogged("🔒 Only trusted phones"), 1u) << "said once, at start";
     // Only the three accepted requests ran, one program each.
     ASSERT_TRUE(test::eventually([&] { return calls().size() >= 3; })) << server_->out();
     EXPECT_EQ(calls().size(), 3u);

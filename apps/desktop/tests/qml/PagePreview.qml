@@ -86,7 +86,7 @@ Window {
         TrustPrompt {
             anchors.horizontalCenter: parent.horizontalCenter
             anchors.bottom: parent.bottom
-            anchors.bottomMargin: 16
+            anchors.bottomMargin: 100
             trust: phoneTrust
         }
     }

@@ -27,16 +27,27 @@ Item {
         when: windowShown
 
         function openList(section) {
-            mouseClick(findChild(section, "trustedPhonesRow"));
+            mouseClick(section);
             const overlay = section.Window.window.contentItem;
             const list = findChild(overlay, "trustedPhoneList");
             verify(list);
             return overlay;
         }
 
+        function test_theRowSaysWhetherOnlyTrustedPhonesMay() {
+            const section = createTemporaryObject(sectionComponent, root);
+            const state = findChild(section, "trustedPhonesState");
+            compare(state.text, "trust.stateOff");
+            section.trust.onlyTrusted = true;
+            compare(state.text, "trust.stateOn");
+            section.trust.listUnreadable = true;
+            compare(state.text, "trust.stateUnreadable");
+        }
+
         function test_theSwitchSavesAndThenShowsWhatWasSaved() {
             const section = createTemporaryObject(sectionComponent, root);
-            const toggle = findChild(section, "onlyTrustedSwitch");
+            const overlay = openList(section);
+            const toggle = findChild(overlay, "onlyTrustedSwitch");
             compare(toggle.checked, false);
             mouseClick(toggle);
             compare(section.trust.calls, ["reload", "setOnlyTrusted true"]);
@@ -48,12 +59,13 @@ Item {
 
         function test_errorsAndAnUnreadableListAreSaid() {
             const section = createTemporaryObject(sectionComponent, root);
-            const error = findChild(section, "trustError");
-            verify(!error.visible);
+            const overlay = openList(section);
+            verify(!findChild(overlay, "trustError").visible);
+            verify(!findChild(overlay, "listUnreadable").visible);
             section.trust.listUnreadable = true;
-            compare(error.text, "trust.listUnreadable");
             section.trust.error = "Permission denied";
-            compare(error.text, "trust.saveFailed");
+            verify(findChild(overlay, "trustError").visible);
+            verify(findChild(overlay, "listUnreadable").visible);
         }
 
         function test_theListEditsNamesRemovesAndTrustsSeenPhones() {

@@ -225,12 +225,6 @@ PopupPanel {
         }
 
         Divider {}
-        TrustedPhonesSection {
-            objectName: "trustedPhonesSection"
-            Layout.fillWidth: true
-        }
-
-        Divider {}
 
         // Manual update check.
         T.AbstractButton {
@@ -283,6 +277,12 @@ PopupPanel {
                     }
                 }
             }
+        }
+
+        TrustedPhonesSection {
+            objectName: "trustedPhonesSection"
+            Layout.topMargin: 6
+            Layout.fillWidth: true
         }
     }
 

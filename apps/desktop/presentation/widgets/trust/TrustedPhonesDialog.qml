@@ -20,9 +20,39 @@ DesktopDialog {
         Layout.preferredWidth: 340
         spacing: 8
 
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 12
+            Text {
+                Layout.fillWidth: true
+                text: qsTrId("trust.onlyTrusted")
+                wrapMode: Text.Wrap
+                font: AppTheme.bodyMedium
+                color: AppTheme.colorOnSurface
+            }
+            TrustSwitch {
+                id: onlySwitch
+                objectName: "onlyTrustedSwitch"
+                checked: dialog.trust.onlyTrusted
+                onToggled: {
+                    dialog.trust.setOnlyTrusted(checked);
+                    // The user's toggle replaced the binding; show what was saved.
+                    checked = Qt.binding(() => dialog.trust.onlyTrusted);
+                }
+            }
+        }
         DialogText {
             text: qsTrId("trust.explanation")
             font: AppTheme.bodySmall
+        }
+        Text {
+            objectName: "listUnreadable"
+            Layout.fillWidth: true
+            visible: dialog.trust.listUnreadable
+            text: qsTrId("trust.listUnreadable")
+            wrapMode: Text.Wrap
+            font: AppTheme.bodySmall
+            color: AppTheme.error
         }
         Text {
             objectName: "noTrustedPhones"
@@ -67,14 +97,31 @@ DesktopDialog {
                         selectByMouse: true
                         maximumLength: 60
                         padding: 4
+                        // The template sizes itself to nothing.
+                        implicitWidth: contentWidth + leftPadding + rightPadding
+                        implicitHeight: contentHeight + topPadding + bottomPadding
+                        // The template draws no placeholder.
+                        Text {
+                            x: parent.leftPadding
+                            y: parent.topPadding
+                            visible: parent.text === "" && !parent.activeFocus
+                            text: parent.placeholderText
+                            font: parent.font
+                            color: parent.placeholderTextColor
+                        }
                         background: Rectangle {
                             radius: 4
                             color: "transparent"
                             border.width: parent.activeFocus ? 1.5 : 1
                             border.color: parent.activeFocus ? AppTheme.primary : AppTheme.divider
                         }
-                        onEditingFinished: if (text !== phoneRow.modelData.name)
-                                               dialog.trust.rename(phoneRow.index, text)
+                        // Return and the loss of focus both finish an edit: one rename.
+                        property string committed: phoneRow.modelData.name
+                        onEditingFinished: {
+                            if (text === committed) return;
+                            committed = text;
+                            dialog.trust.rename(phoneRow.index, text);
+                        }
                     }
                     Text {
                         Layout.fillWidth: true
@@ -150,6 +197,7 @@ DesktopDialog {
             }
         }
         Text {
+            objectName: "trustError"
             Layout.fillWidth: true
             visible: dialog.trust.error !== ""
             text: qsTrId("trust.saveFailed").split("{error}").join(dialog.trust.error)

@@ -4,99 +4,62 @@ import QtQuick.Templates as T
 import Norvane.Foundation
 import Norvane.Desktop
 
-// The settings popup's part about trusted phones: the switch, and the list
-// behind a row that opens it (the popup has no room for a list).
-ColumnLayout {
+// The settings popup's row about trusted phones: whether only they can
+// switch the PC off. It opens the switch and the list in a dialog (the popup
+// has no room left for either within the window).
+T.AbstractButton {
     id: section
 
     // PhoneTrust, or a stand-in with the same members.
     property var trust: PhoneTrust
 
-    spacing: 10
-
+    implicitHeight: Math.max(36, implicitContentHeight + 8)
+    hoverEnabled: true
     Component.onCompleted: if (trust) trust.reload()
+    onClicked: {
+        const dialog = dialogComponent.createObject(section, { trust: section.trust });
+        dialog.finished.connect(() => dialog.destroy());
+        dialog.open();
+    }
 
-    RowLayout {
+    background: Rectangle {
+        radius: 8
+        color: Qt.rgba(AppTheme.primary.r, AppTheme.primary.g, AppTheme.primary.b,
+                       section.down ? 0.2 : section.hovered ? 0.14 : 0.08)
+    }
+    contentItem: RowLayout {
         spacing: 8
         NrvIcon {
+            Layout.leftMargin: 10
             path: Icons.shield
             size: 20
-            color: AppTheme.colorOnSurfaceVariant
+            color: section.trust && section.trust.onlyTrusted ? AppTheme.primary : AppTheme.colorOnSurfaceVariant
         }
         Text {
+            objectName: "trustedPhonesTitle"
             Layout.fillWidth: true
             text: qsTrId("trust.title")
-            elide: Text.ElideRight
+            wrapMode: Text.Wrap
             font.pixelSize: 14
             font.weight: Font.DemiBold
             color: AppTheme.colorOnSurfaceVariant
         }
-    }
-    RowLayout {
-        Layout.fillWidth: true
-        spacing: 12
+        // Whether only they can switch the PC off (the switch is in the dialog).
         Text {
-            Layout.fillWidth: true
-            text: qsTrId("trust.onlyTrusted")
-            wrapMode: Text.Wrap
-            font: AppTheme.bodySmall
+            objectName: "trustedPhonesState"
+            text: !section.trust ? ""
+                : section.trust.listUnreadable ? qsTrId("trust.stateUnreadable")
+                : section.trust.onlyTrusted ? qsTrId("trust.stateOn") : qsTrId("trust.stateOff")
+            font.pixelSize: 13
+            font.weight: Font.DemiBold
+            color: section.trust && section.trust.listUnreadable ? AppTheme.error
+                 : section.trust && section.trust.onlyTrusted ? AppTheme.primary : AppTheme.colorOnSurfaceVariant
+        }
+        NrvIcon {
+            Layout.rightMargin: 10
+            path: Icons.chevronRight
+            size: 18
             color: AppTheme.colorOnSurfaceVariant
-        }
-        TrustSwitch {
-            id: onlySwitch
-            objectName: "onlyTrustedSwitch"
-            checked: section.trust ? section.trust.onlyTrusted : false
-            onToggled: {
-                section.trust.setOnlyTrusted(checked);
-                // The user's toggle replaced the binding; show what was saved.
-                checked = Qt.binding(() => section.trust.onlyTrusted);
-            }
-        }
-    }
-    Text {
-        objectName: "trustError"
-        Layout.fillWidth: true
-        visible: text !== ""
-        text: !section.trust ? ""
-            : section.trust.error !== "" ? qsTrId("trust.saveFailed").split("{error}").join(section.trust.error)
-            : section.trust.listUnreadable ? qsTrId("trust.listUnreadable") : ""
-        wrapMode: Text.Wrap
-        font: AppTheme.bodySmall
-        color: AppTheme.error
-    }
-    T.AbstractButton {
-        id: listRow
-        objectName: "trustedPhonesRow"
-        Layout.fillWidth: true
-        implicitHeight: Math.max(36, implicitContentHeight + 12)
-        hoverEnabled: true
-        onClicked: {
-            const dialog = dialogComponent.createObject(section, { trust: section.trust });
-            dialog.finished.connect(() => dialog.destroy());
-            dialog.open();
-        }
-        background: Rectangle {
-            radius: 8
-            color: Qt.rgba(AppTheme.primary.r, AppTheme.primary.g, AppTheme.primary.b,
-                           listRow.down ? 0.2 : listRow.hovered ? 0.14 : 0.08)
-        }
-        contentItem: RowLayout {
-            spacing: 8
-            Text {
-                Layout.leftMargin: 10
-                Layout.fillWidth: true
-                text: qsTrId("trust.listCount").split("{count}").join(
-                          section.trust ? section.trust.phones.length : 0)
-                wrapMode: Text.Wrap
-                font: AppTheme.bodyMedium
-                color: AppTheme.colorOnSurface
-            }
-            NrvIcon {
-                Layout.rightMargin: 10
-                path: Icons.chevronRight
-                size: 18
-                color: AppTheme.colorOnSurfaceVariant
-            }
         }
     }
 
