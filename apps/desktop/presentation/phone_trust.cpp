@@ -89,7 +89,6 @@ void PhoneTrust::take(const LogEntries& entries) {
         } else if (auto refused = refusedIn(entry->message())) {
             m_refused = refused;
             any = true;
-            emit phoneRefused(refused->address);
             // Hidden in the tray: the notification leads back to the window, which offers the trust.
             const auto windows = QGuiApplication::topLevelWindows();
             const bool shown = std::any_of(windows.begin(), windows.end(), [](QWindow* w) { return w->isVisible(); });

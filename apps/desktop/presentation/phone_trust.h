@@ -71,8 +71,6 @@ public:
 
 signals:
     void changed();
-    // A phone was refused just now.
-    void phoneRefused(const QString& address);
 
 private:
     void done(const QString& error);

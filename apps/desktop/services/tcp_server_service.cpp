@@ -192,7 +192,7 @@ QCoro::Task<bool> TcpServerService::startEmbedded() {
     TrustSettings inForce;
     const TrustLoad now{.state = TrustLoad::State::Read, .settings = m_trust->settings(), .problem = m_trust->problem()};
     for (const QString& line : takeTrust({}, now, /*atStart=*/true, inForce)) _addLog(line);
-    m_trust->setWatching(true, static_cast<int>(m_options.configCheck.count()));
+    m_trust->setWatching(true);
     _startHeartbeat();
     co_return true;
 }
@@ -403,7 +403,7 @@ void TcpServerService::onReadable(QTcpSocket* connection) {
     try {
         embedded::Outcome outcome = embedded::handleMessage(chunk, {.ip = ip, .subscribed = subscribed});
         if (outcome.action != embedded::PowerAction::none && m_trust->settings().onlyTrusted) {
-            outcome = embedded::authorize(outcome, ip, hardwareAddressOf(ip, m_arpTable), m_trust->settings());
+            outcome = embedded::authorize(outcome, ip, hardwareAddressOf(ip), m_trust->settings());
         }
         if (!outcome.reply.isEmpty()) _safeWrite(connection, outcome.reply);
         if (outcome.subscribe) {

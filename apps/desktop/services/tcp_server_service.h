@@ -44,8 +44,6 @@ struct EmbeddedServerOptions {
     // after a pause that doubles from the first value up to the second.
     std::chrono::milliseconds acceptRetryFirst{5};
     std::chrono::milliseconds acceptRetryMax{1000};
-    // How often the configuration file is looked at for changed trusted phones.
-    std::chrono::milliseconds configCheck{1000};
     // SO_SNDBUF of accepted connections; 0 keeps the system's (growing) default.
     int sendBuffer = 0;
     // Phones written to per pass of the event loop in a heartbeat pass: with
@@ -91,8 +89,6 @@ public:
     // The phones that may switch the PC off, for either server: the
     // embedded one reads them here, nrvn-server from the same file.
     TrustedPhonesStore& trustedPhones() { return *m_trust; }
-    // The kernel's ARP table, where the hardware address of a peer is found.
-    void setArpTable(const QString& path) { m_arpTable = path; }
 
 signals:
     void statusChanged(nrvn::ServerStatus status);
@@ -179,7 +175,6 @@ private:
     bool m_autoRestart = false;
     bool m_closed = false;
     TrustedPhonesStore* m_trust = nullptr;
-    QString m_arpTable = QStringLiteral("/proc/net/arp");
 };
 
 }  // namespace nrvn

@@ -83,10 +83,10 @@ private slots:
         TrustedPhonesStore store(config());
         PhoneTrust trust(&store);
         trust.setArpTable(arp());
-        QSignalSpy refused(&trust, &PhoneTrust::phoneRefused);
+        QSignalSpy changed(&trust, &PhoneTrust::changed);
         trust.take(entries({"[+] Device connected: 127.0.0.1 (app v1)", "[+] Device connected: 192.168.1.50 (app v1)",
                             "🔒 Power request refused: 192.168.1.50 is not a trusted phone"}));
-        QCOMPARE(refused.count(), 1);
+        QCOMPARE(changed.count(), 1);
         QCOMPARE(trust.refused().value("address").toString(), QString("192.168.1.50"));
         // The PC itself is never offered.
         QCOMPARE(trust.seen().size(), 1);

@@ -74,7 +74,7 @@ void Server::applyTrust(const TrustLoad& load, bool atStart) {
 
 asio::awaitable<void> Server::watchConfig() {
     for (;;) {
-        configTimer_.expires_after(options_.configCheck);
+        configTimer_.expires_after(std::chrono::seconds(1));
         auto [ec] = co_await configTimer_.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
         if (ec) co_return;  // cancelled by Stop or the server's end: `this` may be gone
         const ConfigStamp now = configStamp();
@@ -85,9 +85,7 @@ asio::awaitable<void> Server::watchConfig() {
 }
 
 proto::Outcome Server::authorize(const Connection& conn, proto::Outcome outcome) const {
-    if (outcome.action == proto::PowerAction::None || !trust_.onlyTrusted || proto::isLoopbackPeer(conn.peer())) {
-        return outcome;
-    }
+    if (outcome.action == proto::PowerAction::None || !trust_.onlyTrusted) return outcome;
     return proto::authorize(std::move(outcome), conn.peer(), hardwareAddressOf(conn.peer()), trust_);
 }
 

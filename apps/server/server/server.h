@@ -60,8 +60,6 @@ struct ServerOptions {
     // process's open-file limit allows, less a reserve; see ConnectionLimits).
     std::size_t perPeerLimit = ConnectionLimits::kPerPeer;
     std::size_t connectionLimit = 0;
-    // How often the configuration file is looked at for changed trusted phones.
-    std::chrono::milliseconds configCheck{1000};
 };
 
 class Server {
@@ -89,11 +87,6 @@ public:
     int boundPort() const { return boundPort_.load(); }
     ClientManager& Clients() { return clients; }
 
-    // Takes the trust members as read from the configuration file and says
-    // in the log what changed; at start only a switch that is on is said.
-    void applyTrust(const TrustLoad& load, bool atStart);
-    const TrustSettings& trust() const { return trust_; }
-
 private:
     asio::awaitable<void> handleConnection(std::shared_ptr<Connection> conn);
     asio::awaitable<void> listenForCommands(std::shared_ptr<Connection> conn);
@@ -110,7 +103,10 @@ private:
     // Runs the action's program without holding up the caller, watches it
     // to its end and logs why it failed, if it did.
     asio::awaitable<void> runPowerAction(protocol::PowerAction action);
-    // Checks the configuration file once per configCheck and takes changed
+    // Takes the trust members as read from the configuration file and says
+    // in the log what changed; at start only a switch that is on is said.
+    void applyTrust(const TrustLoad& load, bool atStart);
+    // Looks at the configuration file once a second and takes changed
     // trusted phones without a restart.
     asio::awaitable<void> watchConfig();
     // The outcome, refused if it would start a power action for a peer that

@@ -31,13 +31,27 @@ Rectangle {
             size: 22
             color: AppTheme.primary
         }
-        Text {
-            objectName: "trustPromptText"
+        ColumnLayout {
             Layout.fillWidth: true
-            text: qsTrId("trust.refusedText").split("{ip}").join(prompt.address)
-            wrapMode: Text.Wrap
-            font: AppTheme.bodyMedium
-            color: AppTheme.colorOnSurface
+            spacing: 2
+            Text {
+                objectName: "trustPromptText"
+                Layout.fillWidth: true
+                text: qsTrId("trust.refusedText").split("{ip}").join(prompt.address)
+                wrapMode: Text.Wrap
+                font: AppTheme.bodyMedium
+                color: AppTheme.colorOnSurface
+            }
+            // The phone could not be added: it stays offered.
+            Text {
+                objectName: "trustPromptError"
+                Layout.fillWidth: true
+                visible: prompt.trust && prompt.trust.error !== ""
+                text: prompt.trust ? qsTrId("trust.saveFailed").split("{error}").join(prompt.trust.error) : ""
+                wrapMode: Text.Wrap
+                font: AppTheme.bodySmall
+                color: AppTheme.error
+            }
         }
         TrustButton {
             objectName: "trustThisPhone"
