@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Renders the application's views offscreen to PNG, with sample data, into a
 # directory (default build/pages): the server page in every server status (a
-# failed start retried or not) and
-# both themes, every popup and dialog in both themes and four languages, and the
+# failed start retried or not) and both themes, every popup and dialog (and the
+# prompt for a refused phone) in both themes and four languages, and the
 # Wake-on-LAN badge (tooltip open) and the firewall note in two languages.
 # Expects a build (scripts/build.sh).
 #   scripts/render_pages.sh [directory]
@@ -27,9 +27,10 @@ for theme in light dark; do
   done
   for locale in en ru hi zh; do
     for view in settings settings-login-failed mobile-app close close-standalone close-unmanaged close-stopped \
-                migration translation-error update no-updates update-failed update-unreadable; do
+                migration translation-error update no-updates update-failed update-unreadable trusted-phones; do
       render "$view-$locale-$theme" --show "$view" --standalone --locale "$locale" --theme "$theme" --crop
     done
+    render "trust-prompt-$locale-$theme" --show trust-prompt --status running --locale "$locale" --theme "$theme"
   done
 done
 for theme in light dark; do

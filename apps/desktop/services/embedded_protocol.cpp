@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "core/log_text.h"
+#include "services/trust_settings.h"
 
 namespace nrvn::embedded {
 namespace {
@@ -124,6 +125,15 @@ Outcome handleMessage(const QByteArray& chunk, const ConnectionFacts& facts) {
     if (isForeignProtocol(message)) return foreignProtocol(message, facts.ip);
     if (message.startsWith(QLatin1String("NRVN:"))) return newProtocol(message, facts);
     return oldProtocol(message, facts.ip);
+}
+
+Outcome authorize(const Outcome& outcome, const QString& ip, const QString& mac, const TrustSettings& trust) {
+    if (outcome.action == PowerAction::none || mayUsePower(trust, ip, mac)) return outcome;
+    const QString who = mac.isEmpty() ? ip : QStringLiteral("%1 (%2)").arg(ip, mac);
+    const bool legacy = outcome.reply == "ok";
+    return {.reply = legacy ? QByteArrayLiteral("error:unauthorized") : QByteArrayLiteral("NRVN:error:unauthorized\n"),
+            .log = QStringLiteral("🔒 Power request refused: %1 is not a trusted phone").arg(who),
+            .close = legacy};
 }
 
 }  // namespace nrvn::embedded

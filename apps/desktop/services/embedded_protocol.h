@@ -3,6 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
+namespace nrvn {
+struct TrustSettings;
+}
+
 namespace nrvn::embedded {
 
 // The in-process server's protocol decisions, kept free of sockets: what one
@@ -39,5 +43,11 @@ Outcome handleMessage(const QByteArray& chunk, const ConnectionFacts& facts);
 // ...). No phone sends these; a web page the user opens can, with a body of
 // its own choosing in a later chunk.
 bool isForeignProtocol(const QString& message);
+
+// The outcome for a peer that may not start power actions (mayUsePower): a
+// power request is answered as unauthorized and starts nothing, a subscribed
+// connection stays, a legacy one is closed, and one line names the peer (with
+// its hardware address when known). Every other outcome passes unchanged.
+Outcome authorize(const Outcome& outcome, const QString& ip, const QString& mac, const TrustSettings& trust);
 
 }  // namespace nrvn::embedded

@@ -2,15 +2,12 @@
 
 #include <stdexcept>
 
-#include <QDir>
-#include <QFileInfo>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include "core/app_mode_service.h"
 #include "services/logger_service.h"
 #include "services/preferences_store.h"
+#include "services/server_config_file.h"
 
 namespace nrvn {
 
@@ -57,26 +54,12 @@ QCoro::Task<bool> SettingsService::setMigrationPopupShown() {
     co_return co_await m_preferences.setBool(migrationPopupShownKey, true);
 }
 
-QString SettingsService::serverConfigPath() {
-    return qEnvironmentVariable("HOME") + QStringLiteral("/.norvane/server_config.json");
-}
+QString SettingsService::serverConfigPath() { return ServerConfigFile::defaultPath(); }
 
 QCoro::Task<> SettingsService::_writeServerConfig(int port) {
     const QString path = serverConfigPath();
-    const QString dir = QFileInfo(path).path();
-    QString error;
-    if (!QDir().mkpath(dir)) {
-        error = QStringLiteral("Cannot create directory %1").arg(dir);
-    } else {
-        // nrvn-server may start at any moment: it must find the old file or the
-        // new one, never a partly written one.
-        QSaveFile file(path);
-        const QByteArray content =
-            QJsonDocument(QJsonObject{{QStringLiteral("port"), port}}).toJson(QJsonDocument::Compact);
-        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
-            error = file.errorString();
-        }
-    }
+    // The trusted phones, and whatever else the file holds, stay as they are.
+    const QString error = ServerConfigFile::update(path, QJsonObject{{QStringLiteral("port"), port}});
     if (error.isEmpty()) {
         m_logger.log(QStringLiteral("📋 Server config written: %1").arg(path), kTag, LogLevel::info);
     } else {

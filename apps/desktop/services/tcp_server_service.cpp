@@ -20,8 +20,10 @@
 #include "services/command_service.h"
 #include "services/embedded_protocol.h"
 #include "services/logger_service.h"
+#include "services/neighbour_table.h"
 #include "services/server_process_service.h"
 #include "services/settings_service.h"
+#include "services/trusted_phones_store.h"
 
 namespace nrvn {
 namespace {
@@ -73,6 +75,12 @@ TcpServerService::TcpServerService(LoggerService& logger, CommandService& comman
     m_beatBatch->setSingleShot(true);
     m_beatBatch->setInterval(0);
     connect(m_beatBatch, &QTimer::timeout, this, [this] { guardHeartbeat([this] { sendHeartbeatBatch(); }); });
+    m_trust = new TrustedPhonesStore({}, this);
+    // Changes read while the embedded server runs are said in its log.
+    connect(m_trust, &TrustedPhonesStore::reported, this, [this](const QStringList& lines) {
+        if (standalone() || m_status != ServerStatus::running) return;
+        for (const QString& line : lines) _addLog(line);
+    });
     m_restart = new QTimer(this);
     m_restart->setSingleShot(true);
     connect(m_restart, &QTimer::timeout, this, [this] {
@@ -177,10 +185,19 @@ QCoro::Task<bool> TcpServerService::startEmbedded() {
     });
     m_acceptDelay = std::chrono::milliseconds{0};
     m_connectionLimit = m_options.connectionLimit > 0 ? m_options.connectionLimit : connectionLimitForProcess();
+    // Read afresh before running: what changed while stopped is not news,
+    // the state at start is said below.
+    m_trust->reload();
     _setStatus(ServerStatus::running);
     _addLog(QStringLiteral("=== Norvane Server ==="));
     _addLog(QStringLiteral("Listening on port %1").arg(m_port));
     _addLog(QStringLiteral("Waiting for connections..."));
+    // As nrvn-server says it at start: only a switch that is on, and a list
+    // that is not understood.
+    TrustSettings inForce;
+    const TrustLoad now{.state = TrustLoad::State::Read, .settings = m_trust->settings(), .problem = m_trust->problem()};
+    for (const QString& line : takeTrust({}, now, /*atStart=*/true, inForce)) _addLog(line);
+    m_trust->setWatching(true);
     _startHeartbeat();
     co_return true;
 }
@@ -296,6 +313,7 @@ void TcpServerService::setRetrying(bool retrying) {
 QCoro::Task<> TcpServerService::stopEmbedded() {
     m_autoRestart = false;
     m_restart->stop();
+    m_trust->setWatching(false);
     setRetrying(false);
     if (m_status == ServerStatus::error) {
         // Giving up on a port that could not be opened leaves the server
@@ -402,7 +420,10 @@ void TcpServerService::onReadable(QTcpSocket* connection) {
     const bool subscribed = open->second.subscribed;
     if (!subscribed) open->second.quiet.start();
     try {
-        const embedded::Outcome outcome = embedded::handleMessage(chunk, {.ip = ip, .subscribed = subscribed});
+        embedded::Outcome outcome = embedded::handleMessage(chunk, {.ip = ip, .subscribed = subscribed});
+        if (outcome.action != embedded::PowerAction::none && m_trust->settings().onlyTrusted) {
+            outcome = embedded::authorize(outcome, ip, hardwareAddressOf(ip), m_trust->settings());
+        }
         if (!outcome.reply.isEmpty()) _safeWrite(connection, outcome.reply);
         if (outcome.subscribe) {
             _addClient(connection, ip, outcome.log);

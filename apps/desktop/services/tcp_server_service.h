@@ -26,6 +26,7 @@ class AppModeService;
 class CommandService;
 class LoggerService;
 class ServerProcessService;
+class TrustedPhonesStore;
 
 // How long the embedded server waits before it gives up on a peer or tries
 // again, and how much it lets the system buffer per connection; tests change
@@ -86,6 +87,9 @@ public:
     // Every accepted connection not yet closed, subscribed or not.
     int connectionCount() const { return static_cast<int>(m_connections.size()); }
     void setOptions(const EmbeddedServerOptions& options) { m_options = options; }
+    // The phones that may switch the PC off, for either server: the
+    // embedded one reads them here, nrvn-server from the same file.
+    TrustedPhonesStore& trustedPhones() { return *m_trust; }
 
 signals:
     void statusChanged(nrvn::ServerStatus status);
@@ -171,6 +175,7 @@ private:
     bool m_retrying = false;
     bool m_autoRestart = false;
     bool m_closed = false;
+    TrustedPhonesStore* m_trust = nullptr;
 };
 
 }  // namespace nrvn

@@ -48,6 +48,7 @@ QCoro::Task<> TrayService::_initLinuxTray() {
         // Built before the availability check so that the menu, its labels and
         // its actions stay consistent whether or not a tray host is running.
         co_await _updateMenu();
+        connect(m_tray, &QSystemTrayIcon::messageClicked, this, [this] { _publish(TrayAction::openWindow); });
         connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
             if (reason == QSystemTrayIcon::Trigger) _publish(TrayAction::openWindow);
         });
@@ -165,6 +166,10 @@ QCoro::Task<> TrayService::_updateLinuxMenu() {
 
 void TrayService::_publish(TrayAction action) {
     if (!m_closed) emit actionTriggered(action);
+}
+
+void TrayService::showMessage(const QString& title, const QString& message) {
+    if (m_tray) m_tray->showMessage(title, message, QIcon(QString::fromLatin1(iconPath)));
 }
 
 }  // namespace nrvn

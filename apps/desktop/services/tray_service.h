@@ -47,6 +47,8 @@ public:
     QCoro::Task<> setServerAction(ServerAction action);
     QCoro::Task<> updateLabels(TrayLabels labels);
     QCoro::Task<> dispose();
+    // A notification from the icon, when there is one; a click on it opens the window.
+    void showMessage(const QString& title, const QString& message);
 
     ServerAction serverAction() const { return m_serverAction; }
     // The texts of the five entries in order; separators read as empty texts.

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
         {"port-dropdown", "type into the port field so that its dropdown shows"},
         {"show", "open one of: settings, settings-login-failed, mobile-app, close, close-standalone, "
                  "close-unmanaged, close-stopped, migration, translation-error, update, no-updates, update-failed, "
-                 "update-unreadable", "what"},
+                 "update-unreadable, trusted-phones, trust-prompt", "what"},
         {"standalone", "as in standalone mode (the settings popup's start-up section)"},
         {"locale", "the language, for example ru (default en)", "code", "en"},
         {"crop", "with --show: the picture shows only what was opened"},

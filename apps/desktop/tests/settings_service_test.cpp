@@ -205,6 +205,28 @@ private slots:
         QCOMPARE(log.messages(), (QStringList{written, written}));
     }
 
+    void writingThePortKeepsEveryOtherMember_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("trusted phones and an unknown member")
+            << QByteArray(R"({"colour":"red","onlyTrustedPhones":true,"port":9000,)"
+                          R"("trustedPhones":[{"address":"192.168.1.30","mac":"aa:bb:cc:dd:ee:ff","name":"Pixel"}]})")
+            << QByteArray(R"({"colour":"red","onlyTrustedPhones":true,"port":8081,)"
+                          R"("trustedPhones":[{"address":"192.168.1.30","mac":"aa:bb:cc:dd:ee:ff","name":"Pixel"}]})");
+        // nrvn-server matches "port" in any case and takes the last one.
+        QTest::newRow("the port in another case") << QByteArray(R"({"PORT":9000,"Port":9001,"x":1})")
+                                                  << QByteArray(R"({"port":8081,"x":1})");
+        QTest::newRow("not JSON") << QByteArray("{\"port\":") << QByteArray(R"({"port":8081})");
+    }
+    void writingThePortKeepsEveryOtherMember() {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        writeAll(configPath(), before);
+        SettingsService settings(*m_logger, *m_store, *m_appMode);
+        QCoro::waitFor(settings.syncServerConfig());
+        QCOMPARE(readAll(configPath()), after);
+    }
+
     void aConfigThatCannotBeWrittenOnlyWarns() {
         makeStandalone();
         writeAll(m_root->filePath("home"), "HOME is a file");

@@ -88,7 +88,17 @@ bool closedByServer(QTcpSocket& socket) {
 
 class TcpServerServiceTest : public QObject {
     Q_OBJECT
+    QTemporaryDir m_home;
+    QByteArray m_savedHome;
 private slots:
+    // The embedded server reads the trusted phones from the home's
+    // configuration file: a temporary one, never the machine's.
+    void initTestCase() {
+        m_savedHome = qgetenv("HOME");
+        qputenv("HOME", m_home.path().toUtf8());
+    }
+    void cleanupTestCase() { qputenv("HOME", m_savedHome); }
+
     void startsOnceAndSaysSoTheSecondTime() {
         Embedded e;
         const int port = freePort();

@@ -17,7 +17,7 @@ const QStringList kLanguages = {"en", "es", "ca", "fr", "de", "it", "pt", "ru", 
 // Keys whose text may equal the English one in some languages: the word is
 // shared ("Port", "OK", the French "Guides"). Texts without any letter (the
 // port range) are exempt anyway.
-const QSet<QString> kSharedWithEnglish = {"info.port", "update.ok", "header.guides"};
+const QSet<QString> kSharedWithEnglish = {"info.port", "update.ok", "header.guides", "trust.namePlaceholder"};
 
 // Named arguments that a key's text must carry; every other text takes none,
 // so any "{...}" in it would be shown as it stands.
@@ -26,7 +26,10 @@ const QHash<QString, QStringList> kArguments = {{"update.currentVersion", {"{ver
                                                 {"update.failedServerError", {"{status}"}},
                                                 {"firewall.allowPort", {"{port}"}},
                                                 {"firewall.portAllowed", {"{port}"}},
-                                                {"settings.open_on_login_failed", {"{error}"}}};
+                                                {"settings.open_on_login_failed", {"{error}"}},
+                                                {"trust.saveFailed", {"{error}"}},
+                                                {"trust.refusedNotification", {"{ip}"}},
+                                                {"trust.refusedText", {"{ip}"}}};
 
 QString filePath(const QString& code) { return QStringLiteral(NRVN_TRANSLATIONS_DIR "/%1.json").arg(code); }
 

@@ -3,7 +3,8 @@
 // decoder that walks the document's events in text order: there a later
 // "port" (in any letter case) replaces an earlier one, null leaves the value
 // as it was, and any other non-integer fails the whole file, as with a decoder
-// that fills the record while it reads the text.
+// that fills the record while it reads the text. The trusted phones read from
+// the same content keep their own few invariants.
 
 #include <cstddef>
 #include <cstdint>
@@ -139,6 +140,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view content(reinterpret_cast<const char*>(data), size);
     std::optional<long long> first = portOf(content);
     CHECK(first == portOf(content));
+
+    // The trusted phones: the same answer twice, an answer exactly when the
+    // content is a JSON object, and nothing taken from a list it complains of.
+    const nrvn::TrustReading trust = nrvn::parseTrustSettings(content);
+    CHECK(trust.settings == nrvn::parseTrustSettings(content).settings);
+    CHECK(trust.settings.has_value() == nlohmann::json::parse(content, nullptr, false).is_object());
+    if (trust.settings) {
+        for (const auto& phone : trust.settings->phones) {
+            CHECK(nrvn::normalizeAddress(phone.address) == phone.address);
+            CHECK(phone.mac.empty() || nrvn::normalizeMac(phone.mac) == phone.mac);
+        }
+        if (trust.problem.find("list") != std::string::npos || trust.problem.find("entry") != std::string::npos ||
+            trust.problem.find("address") != std::string::npos || trust.problem.find("is not text") != std::string::npos) {
+            CHECK(trust.settings->phones.empty());
+        }
+    }
 
     TextOrderDecoder decoder;
     bool parsed = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "logging/log_text.h"
+#include "server/trusted_phones.h"
 
 namespace nrvn::protocol {
 namespace {
@@ -246,6 +247,20 @@ Outcome subscribedMessage(std::string_view message, std::string_view peer) {
         if (fields.size() > 2) return processCommand(fields[2], peer);
     }
     return {.next = Next::Stay};
+}
+
+Outcome authorize(Outcome outcome, std::string_view peer, std::string_view peerMac, const TrustSettings& trust) {
+    if (outcome.action == PowerAction::None || mayUsePower(trust, peer, peerMac)) return outcome;
+    std::string line = withPeer("🔒 Power request refused: ", peer);
+    if (!peerMac.empty()) {
+        line += " (";
+        line += peerMac;
+        line += ')';
+    }
+    line += " is not a trusted phone";
+    const bool legacy = outcome.reply == kLegacyOk;
+    return {.reply = legacy ? kLegacyUnauthorized : kUnauthorized, .log = std::move(line),
+            .next = legacy ? Next::Close : Next::Stay};
 }
 
 }  // namespace nrvn::protocol

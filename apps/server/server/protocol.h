@@ -8,6 +8,10 @@
 #include <string_view>
 #include <vector>
 
+namespace nrvn {
+struct TrustSettings;
+}
+
 namespace nrvn::protocol {
 
 inline constexpr std::string_view kPrefix = "NRVN:";
@@ -22,6 +26,7 @@ inline constexpr std::string_view kUnauthorized = "NRVN:error:unauthorized\n";
 inline constexpr std::string_view kLegacyOk = "ok";
 inline constexpr std::string_view kLegacyOnline = "online";
 inline constexpr std::string_view kLegacyUnknown = "error:unknown_command";
+inline constexpr std::string_view kLegacyUnauthorized = "error:unauthorized";
 
 inline constexpr std::size_t kReadUnit = 1024;
 
@@ -88,5 +93,11 @@ Outcome processCommand(std::string_view command, std::string_view peer);
 // (an Outcome with no reply, no log and Next::Stay), but a message of another
 // protocol closes the connection.
 Outcome subscribedMessage(std::string_view message, std::string_view peer);
+
+// The outcome for a peer that may not start power actions (mayUsePower): a
+// power request is answered as unauthorized and starts nothing, a subscribed
+// connection stays, a legacy one is closed, and one line names the peer (with
+// its hardware address when known). Every other outcome passes unchanged.
+Outcome authorize(Outcome outcome, std::string_view peer, std::string_view peerMac, const TrustSettings& trust);
 
 }  // namespace nrvn::protocol

@@ -21,6 +21,7 @@
 #include "commands/commands.h"
 #include "logging/logger.h"
 #include "server/connection.h"
+#include "server/neighbour_table.h"
 
 namespace nrvn {
 
@@ -44,7 +45,48 @@ asio::awaitable<void> StopSignal::wait() {
 
 std::unique_ptr<Server> Server::New(asio::any_io_executor executor, Logger& logger) {
     int port = loadPort(logger);
-    return std::make_unique<Server>(std::move(executor), logger, port);
+    auto server = std::make_unique<Server>(std::move(executor), logger, port);
+    // Stamped before reading: a change made in between is taken at the first check.
+    server->configStamp_ = configStamp();
+    server->applyTrust(loadTrust(), /*atStart=*/true);
+    return server;
+}
+
+void Server::applyTrust(const TrustLoad& load, bool atStart) {
+    using State = TrustLoad::State;
+    if (load.state == State::TooLarge || load.state == State::Invalid) {
+        // At start the port's line has said so already. Later, a file caught
+        // half edited must not drop the phones that are trusted now.
+        if (!atStart) logger.Log("⚠️ Invalid config file, trusted phones unchanged");
+        return;
+    }
+    const std::string& problem = load.reading.problem;
+    if (!problem.empty()) logger.Log("⚠️ Trusted phones in the config file not understood: %s", problem);
+    TrustSettings next = load.state == State::Read ? *load.reading.settings : TrustSettings{};
+    const bool changed = next != trust_;
+    trust_ = std::move(next);
+    if (trust_.onlyTrusted && (atStart || changed || !problem.empty())) {
+        logger.Log("🔒 Only trusted phones can switch this PC off (%d in the list)", trust_.phones.size());
+    } else if (!trust_.onlyTrusted && changed && !atStart) {
+        logger.Log("🔓 Any phone can switch this PC off");
+    }
+}
+
+asio::awaitable<void> Server::watchConfig() {
+    for (;;) {
+        configTimer_.expires_after(std::chrono::seconds(1));
+        auto [ec] = co_await configTimer_.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
+        if (ec) co_return;  // cancelled by Stop or the server's end: `this` may be gone
+        const ConfigStamp now = configStamp();
+        if (now == configStamp_) continue;
+        configStamp_ = now;
+        applyTrust(loadTrust(), /*atStart=*/false);
+    }
+}
+
+proto::Outcome Server::authorize(const Connection& conn, proto::Outcome outcome) const {
+    if (outcome.action == proto::PowerAction::None || !trust_.onlyTrusted) return outcome;
+    return proto::authorize(std::move(outcome), conn.peer(), hardwareAddressOf(conn.peer()), trust_);
 }
 
 Server::Server(asio::any_io_executor executor, Logger& logger, int port, ServerOptions options)
@@ -53,9 +95,13 @@ Server::Server(asio::any_io_executor executor, Logger& logger, int port, ServerO
       logger(logger),
       stopSignal(executor),
       options_(options),
-      acceptRetry_(executor) {}
+      acceptRetry_(executor),
+      configTimer_(executor) {}
 
-Server::~Server() { heartbeatCancel_.emit(asio::cancellation_type::terminal); }
+Server::~Server() {
+    heartbeatCancel_.emit(asio::cancellation_type::terminal);
+    configTimer_.cancel();
+}
 
 std::optional<ServerError> Server::openListener() {
     auto failure = [&](std::error_code ec) {
@@ -104,6 +150,7 @@ asio::awaitable<std::optional<ServerError>> Server::Start() {
 
     asio::co_spawn(executor_, StartHeartbeat(clients, logger, options_.heartbeatPeriod, options_.drainLimit),
                    asio::bind_cancellation_slot(heartbeatCancel_.slot(), asio::detached));
+    asio::co_spawn(executor_, watchConfig(), asio::detached);
 
     std::chrono::milliseconds retryDelay{0};
     for (;;) {
@@ -177,6 +224,7 @@ void Server::Stop() {
     std::error_code ignored;
     if (listener) listener->close(ignored);
     acceptRetry_.cancel();
+    configTimer_.cancel();
     // Records stay: each read loop ends on the closed socket and removes its own.
     for (const auto& client : clients.GetAll()) client.Conn->close();
 }
@@ -204,7 +252,7 @@ asio::awaitable<void> Server::handleConnection(std::shared_ptr<Connection> conn)
         conn->close();
         co_return;
     }
-    co_await carryOut(conn, proto::firstMessage(message, conn->peer()));
+    co_await carryOut(conn, authorize(*conn, proto::firstMessage(message, conn->peer())));
     // A connection that was answered but not closed (a badly formed first
     // message) ends with its task; a subscribed one now belongs to its read loop.
     if (!clients.Contains(conn)) conn->close();
@@ -274,7 +322,8 @@ asio::awaitable<void> Server::listenForCommands(std::shared_ptr<Connection> conn
         auto [ec, n] =
             co_await conn->socket().async_read_some(asio::buffer(buffer), asio::experimental::as_tuple(asio::use_awaitable));
         if (ec) break;
-        auto outcome = proto::subscribedMessage(proto::trimSpace(std::string_view(buffer.data(), n)), conn->peer());
+        auto outcome =
+            authorize(*conn, proto::subscribedMessage(proto::trimSpace(std::string_view(buffer.data(), n)), conn->peer()));
         if (outcome == proto::Outcome{.next = proto::Next::Stay}) continue;  // dropped without a reply
         co_await carryOut(conn, outcome);
         if (outcome.next == proto::Next::Close) break;

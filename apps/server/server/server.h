@@ -106,6 +106,15 @@ private:
     // Runs the action's program without holding up the caller, watches it
     // to its end and logs why it failed, if it did.
     asio::awaitable<void> runPowerAction(protocol::PowerAction action);
+    // Takes the trust members as read from the configuration file and says
+    // in the log what changed; at start only a switch that is on is said.
+    void applyTrust(const TrustLoad& load, bool atStart);
+    // Looks at the configuration file once a second and takes changed
+    // trusted phones without a restart.
+    asio::awaitable<void> watchConfig();
+    // The outcome, refused if it would start a power action for a peer that
+    // is not trusted.
+    protocol::Outcome authorize(const Connection& conn, protocol::Outcome outcome) const;
     asio::awaitable<void> safeWrite(const std::shared_ptr<Connection>& conn, std::string_view text);
     std::optional<ServerError> openListener();
 
@@ -128,6 +137,9 @@ private:
     std::optional<protocol::PowerAction> powerUnderWay_;
     std::deque<protocol::PowerAction> powerWaiting_;
     std::set<protocol::PowerAction> busyLogged_;  // repeated requests said since the last program began
+    TrustSettings trust_;
+    ConfigStamp configStamp_;
+    asio::steady_timer configTimer_;
 };
 
 }  // namespace nrvn

@@ -104,6 +104,31 @@ std::optional<ServerConfig> parseServerConfig(std::string_view content) {
     return config;
 }
 
+ConfigStamp configStamp() {
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) return {};
+    const UserFiles files = UserFiles::forHome(home);
+    const int dir = files.openDir(std::string(home) + "/.norvane", /*create=*/false);
+    if (dir < 0) return {};
+    struct stat st{};
+    const bool found = ::fstatat(dir, "server_config.json", &st, AT_SYMLINK_NOFOLLOW) == 0;
+    ::close(dir);
+    if (!found) return {};
+    return {.exists = true, .device = st.st_dev, .inode = st.st_ino, .size = st.st_size,
+            .modifiedSeconds = st.st_mtim.tv_sec, .modifiedNanoseconds = st.st_mtim.tv_nsec};
+}
+
+TrustLoad loadTrust() {
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) return {};
+    auto file = readConfigFile(home);
+    if (file.tooLarge) return {.state = TrustLoad::State::TooLarge};
+    if (!file.content) return {};
+    auto reading = parseTrustSettings(*file.content);
+    if (!reading.settings) return {.state = TrustLoad::State::Invalid};
+    return {.state = TrustLoad::State::Read, .reading = std::move(reading)};
+}
+
 int loadPort(Logger& logger) {
     const char* home = std::getenv("HOME");
     if (!home || !*home) return kDefaultPort;

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "server/trusted_phones.h"
+
 namespace nrvn {
 
 class Logger;
@@ -24,5 +26,24 @@ std::optional<ServerConfig> parseServerConfig(std::string_view content);
 
 // The port from the configuration file, or 8081.
 int loadPort(Logger& logger);
+
+// The configuration file as last seen: a file that is rewritten, replaced,
+// created or removed gives a different stamp.
+struct ConfigStamp {
+    bool exists = false;
+    unsigned long long device = 0, inode = 0;
+    long long size = 0, modifiedSeconds = 0, modifiedNanoseconds = 0;
+
+    bool operator==(const ConfigStamp&) const = default;
+};
+ConfigStamp configStamp();
+
+// The trust members of the configuration file, read now.
+struct TrustLoad {
+    enum class State { Absent, TooLarge, Invalid, Read };
+    State state = State::Absent;  // Absent: no home, no file, or one that cannot be read
+    TrustReading reading{};
+};
+TrustLoad loadTrust();
 
 }  // namespace nrvn

@@ -70,6 +70,13 @@ Item {
         services: home.services
     }
 
+    TrustPrompt {
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        // Above the page's buttons, which stay within reach.
+        anchors.bottomMargin: 100
+    }
+
     Component {
         id: translationErrorComponent
         TranslationErrorDialog {}

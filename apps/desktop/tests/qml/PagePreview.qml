@@ -69,6 +69,15 @@ Window {
         guiAutoStart: true
     }
 
+    FakePhoneTrust {
+        id: phoneTrust
+        onlyTrusted: true
+        phones: [{ address: "192.168.1.42", mac: "3c:5a:b4:01:9e:42", name: "Ana's phone" },
+                 { address: "192.168.1.57", mac: "", name: "" }]
+        seen: [{ address: "192.168.1.77", mac: "" }]
+        refused: window.show === "trust-prompt" ? { address: "192.168.1.77", mac: "" } : ({})
+    }
+
     LocalizationWrapper {
         anchors.fill: parent
         ServerControlPage {
@@ -77,6 +86,12 @@ Window {
             serverBloc: serverBloc
             settingsBloc: settingsBloc
             services: services
+        }
+        TrustPrompt {
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 100
+            trust: phoneTrust
         }
     }
 
@@ -104,6 +119,7 @@ Window {
                 "no-updates": [noUpdatesDialog, { version: "2.2.0" }],
                 "update-failed": [checkFailedDialog, { failure: "serverError", statusCode: 500 }],
                 "update-unreadable": [checkFailedDialog, { failure: "unreadableAnswer" }],
+                "trusted-phones": [trustedPhonesDialog, { trust: phoneTrust }],
             };
             let shown = null;
             if (window.show === "settings" || window.show === "settings-login-failed") {
@@ -111,6 +127,7 @@ Window {
                 shown = header.settingsEntry.popup;
                 if (window.show === "settings-login-failed")
                     shown._loginError = "Permission denied";
+                findItem(shown, "trustedPhonesSection").trust = phoneTrust;
             } else if (window.show === "mobile-app") {
                 header._openMobileApp();
                 shown = header.mobileAppEntry.popup;
@@ -138,4 +155,5 @@ Window {
     Component { id: updateDialog; UpdateDialog {} }
     Component { id: noUpdatesDialog; NoUpdatesDialog {} }
     Component { id: checkFailedDialog; UpdateCheckFailedDialog {} }
+    Component { id: trustedPhonesDialog; TrustedPhonesDialog {} }
 }

@@ -292,6 +292,12 @@ PopupPanel {
                 }
             }
         }
+
+        TrustedPhonesSection {
+            objectName: "trustedPhonesSection"
+            Layout.topMargin: 6
+            Layout.fillWidth: true
+        }
     }
 
     component SectionTitle: Text {
