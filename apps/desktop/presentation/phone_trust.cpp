@@ -87,14 +87,16 @@ void PhoneTrust::take(const LogEntries& entries) {
             if (m_seen.size() > seenLimit) m_seen.removeLast();
             any = true;
         } else if (auto refused = refusedIn(entry->message())) {
+            // A phone that presses again and again is announced once.
+            const bool news = !m_refused || m_refused->address != refused->address;
             m_refused = refused;
             any = true;
             // Hidden in the tray: the notification leads back to the window, which offers the trust.
             const auto windows = QGuiApplication::topLevelWindows();
             const bool shown = std::any_of(windows.begin(), windows.end(), [](QWindow* w) { return w->isVisible(); });
-            if (!shown && ServiceLocator::instance().isRegistered<TrayService>()) {
-                locate<TrayService>().showMessage(qtTrId("trust.refusedTitle"),
-                                                  qtTrId("trust.refusedNotification").replace(QStringLiteral("{ip}"), refused->address));
+            if (news && !shown && ServiceLocator::instance().isRegistered<TrayService>()) {
+                const QString text = qtTrId("trust.refusedNotification").replace(QStringLiteral("{ip}"), refused->address);
+                locate<TrayService>().showMessage(qtTrId("trust.refusedTitle"), text);
             }
         }
     }

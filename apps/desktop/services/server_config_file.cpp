@@ -25,10 +25,11 @@ std::optional<QByteArray> ServerConfigFile::read(const QString& path) {
 QByteArray ServerConfigFile::stamp(const QString& path) {
     struct stat st{};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
-    return QByteArray::number(static_cast<qulonglong>(st.st_dev)) + ':' + QByteArray::number(static_cast<qulonglong>(st.st_ino)) +
-           ':' + QByteArray::number(static_cast<qlonglong>(st.st_size)) + ':' +
-           QByteArray::number(static_cast<qlonglong>(st.st_mtim.tv_sec)) + '.' +
-           QByteArray::number(static_cast<qlonglong>(st.st_mtim.tv_nsec));
+    const qulonglong fields[] = {st.st_dev, st.st_ino, static_cast<qulonglong>(st.st_size),
+                                 static_cast<qulonglong>(st.st_mtim.tv_sec), static_cast<qulonglong>(st.st_mtim.tv_nsec)};
+    QByteArray stamp;
+    for (qulonglong field : fields) stamp += QByteArray::number(field) + ':';
+    return stamp;
 }
 
 QString ServerConfigFile::update(const QString& path, const QJsonObject& members) {
