@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "logging/log_text.h"
 #include "server/protocol.h"
 
 namespace {
@@ -255,7 +256,7 @@ void checkSubscribed(std::string_view message, std::string_view peer) {
     CHECK((o.reply == proto::kOk) == accepted);
     CHECK((expected != PowerAction::None) == !o.log.empty());
     // The unknown command is quoted in the log whole, not cut at some byte.
-    if (!accepted && !hasControlByte(command)) CHECK(contains(o.logBefore, command));
+    if (!accepted) CHECK(contains(o.logBefore, nrvn::escapeControl(command)));
 }
 
 }  // namespace
