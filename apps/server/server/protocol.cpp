@@ -51,15 +51,6 @@ std::string withPeer(std::string_view head, std::string_view peer, std::string_v
     return line;
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 // "GET /path HTTP/1.1", "POST / HTTP/1.1", "OPTIONS * HTTP/1.1", and the
 // start of one ("POST /" and what follows may come in a later read).
 bool isRequestLine(std::string_view line) {
@@ -164,6 +155,15 @@ std::string_view actionName(PowerAction action) {
         case PowerAction::None: break;
     }
     return "";
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
 }
 
 bool isLoopbackPeer(std::string_view peer) { return peer == "127.0.0.1" || peer == "::1"; }

@@ -62,6 +62,9 @@ std::string_view trimSpace(std::string_view text);
 // Every colon splits; empty fields count.
 std::vector<std::string_view> splitFields(std::string_view message);
 
+// ASCII letters compared without regard to case; other bytes exactly.
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+
 bool isLoopbackPeer(std::string_view peer);
 
 // Whether the message is plainly another protocol's: an HTTP request line or a

@@ -12,18 +12,10 @@
 
 #include "logging/logger.h"
 #include "logging/user_files.h"
+#include "server/protocol.h"
 
 namespace nrvn {
 namespace {
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
 
 struct ConfigFile {
     std::optional<std::string> content{};  // none: missing or unreadable
@@ -82,7 +74,7 @@ std::optional<ServerConfig> parseServerConfig(std::string_view content) {
     json::parser_callback_t walk = [&](int depth, json::parse_event_t event, json& parsed) {
         if (depth != 1) return true;  // only the top-level object's own members
         if (event == json::parse_event_t::key) {
-            portNext = equalsIgnoreCase(parsed.get_ref<const std::string&>(), "port");
+            portNext = protocol::equalsIgnoringCase(parsed.get_ref<const std::string&>(), "port");
             return true;
         }
         if (!portNext) return true;
