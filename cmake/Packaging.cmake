@@ -3,6 +3,35 @@
 # builds both).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# A package is built on, and for, one Debian release: the libraries it links
+# differ from one release to the next. The version says which (2.2.0+deb12,
+# 2.2.0+deb13; a newer release's package is the newer one for apt), and the
+# changelog names the release.
+set(_norvane_os_id)
+set(_norvane_os_release)
+set(_norvane_os_codename)
+if(EXISTS /etc/os-release)
+  file(STRINGS /etc/os-release _norvane_os REGEX "^(ID|VERSION_ID|VERSION_CODENAME)=")
+  foreach(line IN LISTS _norvane_os)
+    string(REGEX REPLACE "^([A-Z_]+)=\"?([^\"]*)\"?$" "\\1;\\2" pair "${line}")
+    list(GET pair 0 key)
+    list(GET pair 1 value)
+    if(key STREQUAL "ID")
+      set(_norvane_os_id "${value}")
+    elseif(key STREQUAL "VERSION_ID")
+      set(_norvane_os_release "${value}")
+    else()
+      set(_norvane_os_codename "${value}")
+    endif()
+  endforeach()
+endif()
+if(_norvane_os_id STREQUAL "debian" AND _norvane_os_release MATCHES "^[0-9]+$")
+  set(CPACK_DEBIAN_PACKAGE_VERSION "${PROJECT_VERSION}+deb${_norvane_os_release}")
+  set(NORVANE_DEBIAN_DISTRIBUTION ${_norvane_os_codename})
+else()
+  set(CPACK_DEBIAN_PACKAGE_VERSION "${PROJECT_VERSION}")
+  set(NORVANE_DEBIAN_DISTRIBUTION stable)
+endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -35,6 +64,26 @@ find_program(NORVANE_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(NORVANE_DPKG_SHLIBDEPS)
   # Versioned dependencies on the linked libraries (Qt 6, QCoro, libc, libstdc++).
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # The coroutine library keeps its file names (libQCoro6*.so.0) across versions whose binary layout differs
+  # (a task of 0.12 begins with a vtable pointer, one of 0.8 does not), and its packages accept any version
+  # since an old one. A program built against one version misreads the tasks of another and crashes, so it
+  # depends on the minor version it was built against: apt refuses the package on a release with another.
+  if(NOT QCoro6_VERSION MATCHES "^([0-9]+)\\.([0-9]+)")
+    message(FATAL_ERROR "Unexpected QCoro6 version '${QCoro6_VERSION}'")
+  endif()
+  set(_norvane_qcoro_major ${CMAKE_MATCH_1})
+  math(EXPR _norvane_qcoro_next "${CMAKE_MATCH_2} + 1")
+  foreach(component Core Network Qml)
+    get_target_property(_norvane_lib QCoro6::${component} LOCATION)
+    get_filename_component(_norvane_lib "${_norvane_lib}" REALPATH)
+    execute_process(COMMAND dpkg-query -S "${_norvane_lib}" OUTPUT_VARIABLE _norvane_owner
+      RESULT_VARIABLE _norvane_result ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT _norvane_result EQUAL 0 OR NOT _norvane_owner MATCHES "^([^:,]+)(:[^:]+)?: ")
+      message(FATAL_ERROR "No Debian package owns ${_norvane_lib}, the QCoro6 ${component} library")
+    endif()
+    list(APPEND _norvane_depends "${CMAKE_MATCH_1} (>= ${QCoro6_VERSION})"
+      "${CMAKE_MATCH_1} (<< ${_norvane_qcoro_major}.${_norvane_qcoro_next}~)")
+  endforeach()
 else()
   list(APPEND _norvane_depends libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libqt6qml6 libqt6quick6
     libqcoro6core0 libqcoro6network0 libqcoro6qml0 libstdc++6 libgcc-s1 libc6)

@@ -81,9 +81,21 @@ check_package() {
   local depends wanted=("${common_depends[@]}")
   depends=", $(dpkg-deb -f "$deb" Depends),"
   [ "$flavor" = standalone ] && wanted+=(pkexec)
+  # Debian 13 renamed some libraries' packages (…t64); the old names are what this list says.
   for p in "${wanted[@]}"; do
-    [[ $depends =~ ,\ *${p//+/\\+}[\ ,] ]] || fail "$package: Depends lacks $p"
+    [[ $depends =~ ,\ *${p//+/\\+}(t64)?[\ ,] ]] || fail "$package: Depends lacks $p"
   done
+  # The coroutine library's binary layout changes between minor versions under the same file name: the
+  # package must accept only the one it was built against.
+  local bounded
+  for p in libqcoro6core0 libqcoro6network0 libqcoro6qml0; do
+    bounded=",[ ]*$p(t64)?[ ][(]<<[ ][0-9.]+~[)],"
+    [[ $depends =~ $bounded ]] || fail "$package: Depends has no upper bound on $p"
+  done
+  # Built for the release it was built on, and says so.
+  field=$(dpkg-deb -f "$deb" Version)
+  . /etc/os-release
+  [ "$ID" != debian ] || [[ $field == *+deb$VERSION_ID ]] || fail "$package: Version $field does not end in +deb$VERSION_ID"
   [ "$flavor" = embedded ] && [[ $depends =~ ,\ *pkexec[\ ,] ]] && fail "$package: Depends has pkexec"
 
   echo "--- contents"

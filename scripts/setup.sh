@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package that building, running and testing Norvane needs.
+# Installs every Debian package (Debian 12 or 13) that building, running and testing Norvane needs.
 # Safe to run again: packages already present are left alone. Needs root (or sudo).
 set -euo pipefail
 

@@ -10,7 +10,6 @@
 
 #include <sys/resource.h>
 
-#include <asio/experimental/as_tuple.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/experimental/awaitable_operators.hpp>
@@ -19,6 +18,7 @@
 #include <asio/use_awaitable.hpp>
 
 #include "logging/logger.h"
+#include "server/as_tuple.h"
 #include "server/server.h"
 #include "server/state_file.h"
 
@@ -27,7 +27,7 @@ namespace {
 asio::awaitable<void> watchForStop(asio::signal_set& signals, nrvn::Server& server, nrvn::Logger& logger,
                                    nrvn::StateFile& state) {
     using namespace asio::experimental::awaitable_operators;
-    auto woken = co_await (signals.async_wait(asio::experimental::as_tuple(asio::use_awaitable)) || server.StopRequested().wait());
+    auto woken = co_await (signals.async_wait(nrvn::asTuple) || server.StopRequested().wait());
     if (woken.index() == 0) {
         logger.Log("Received shutdown signal, stopping server...");
     } else {

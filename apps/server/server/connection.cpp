@@ -1,8 +1,9 @@
 #include "server/connection.h"
 
-#include <asio/experimental/as_tuple.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
+
+#include "server/as_tuple.h"
 
 namespace nrvn {
 
@@ -40,7 +41,7 @@ asio::awaitable<std::error_code> Connection::write(std::string_view text) {
     // Completion handlers never run inside the call that starts a write, so
     // the waiter is always still pending here.
     while (!waiter.done) {
-        co_await waiter.wakeUp.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
+        co_await waiter.wakeUp.async_wait(asTuple);
     }
     co_return waiter.ec;
 }

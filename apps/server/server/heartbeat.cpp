@@ -1,11 +1,11 @@
 #include "server/heartbeat.h"
 
-#include <asio/experimental/as_tuple.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
 #include "logging/logger.h"
+#include "server/as_tuple.h"
 #include "server/client.h"
 #include "server/connection.h"
 
@@ -21,7 +21,7 @@ asio::awaitable<void> StartHeartbeat(ClientManager& clients, Logger& logger, std
         next += period;
         if (auto now = std::chrono::steady_clock::now(); next < now) next = now + period;
         ticker.expires_at(next);
-        auto [ec] = co_await ticker.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
+        auto [ec] = co_await ticker.async_wait(asTuple);
         if (ec) co_return;
         sendHeartbeats(clients, logger, drainLimit);
     }

@@ -8,7 +8,6 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
-#include <asio/experimental/as_tuple.hpp>
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
@@ -20,6 +19,7 @@
 
 #include "commands/commands.h"
 #include "logging/logger.h"
+#include "server/as_tuple.h"
 #include "server/connection.h"
 #include "server/neighbour_table.h"
 
@@ -39,7 +39,7 @@ void StopSignal::raise() {
 
 asio::awaitable<void> StopSignal::wait() {
     while (!raised_) {
-        co_await timer_.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
+        co_await timer_.async_wait(asTuple);
     }
 }
 
@@ -75,7 +75,7 @@ void Server::applyTrust(const TrustLoad& load, bool atStart) {
 asio::awaitable<void> Server::watchConfig() {
     for (;;) {
         configTimer_.expires_after(std::chrono::seconds(1));
-        auto [ec] = co_await configTimer_.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
+        auto [ec] = co_await configTimer_.async_wait(asTuple);
         if (ec) co_return;  // cancelled by Stop or the server's end: `this` may be gone
         const ConfigStamp now = configStamp();
         if (now == configStamp_) continue;
@@ -156,7 +156,7 @@ asio::awaitable<std::optional<ServerError>> Server::Start() {
     for (;;) {
         tcp::socket socket(executor_);
         tcp::endpoint peer;
-        auto [ec] = co_await listener->async_accept(socket, peer, asio::experimental::as_tuple(asio::use_awaitable));
+        auto [ec] = co_await listener->async_accept(socket, peer, asTuple);
         if (!listener->is_open()) co_return std::nullopt;  // closed by Stop
         if (ec) {
             // Running out of descriptors leaves the listener readable, so an
@@ -168,7 +168,7 @@ asio::awaitable<std::optional<ServerError>> Server::Start() {
                 retryDelay = std::min(retryDelay * 2, options_.acceptRetryMax);
             }
             acceptRetry_.expires_after(retryDelay);
-            co_await acceptRetry_.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
+            co_await acceptRetry_.async_wait(asTuple);
             if (!listener->is_open()) co_return std::nullopt;
             continue;
         }
@@ -240,7 +240,7 @@ asio::awaitable<void> Server::handleConnection(std::shared_ptr<Connection> conn)
         }
     });
     auto& buffer = conn->readBuffer();
-    auto [ec, n] = co_await conn->socket().async_read_some(asio::buffer(buffer), asio::experimental::as_tuple(asio::use_awaitable));
+    auto [ec, n] = co_await conn->socket().async_read_some(asio::buffer(buffer), asTuple);
     deadline.cancel();
     silent_.erase(id);
     if (ec) {
@@ -320,7 +320,7 @@ asio::awaitable<void> Server::listenForCommands(std::shared_ptr<Connection> conn
     auto& buffer = conn->readBuffer();
     for (;;) {
         auto [ec, n] =
-            co_await conn->socket().async_read_some(asio::buffer(buffer), asio::experimental::as_tuple(asio::use_awaitable));
+            co_await conn->socket().async_read_some(asio::buffer(buffer), asTuple);
         if (ec) break;
         auto outcome =
             authorize(*conn, proto::subscribedMessage(proto::trimSpace(std::string_view(buffer.data(), n)), conn->peer()));
@@ -364,14 +364,14 @@ asio::awaitable<void> Server::runPowerAction(proto::PowerAction action) {
     std::array<char, 512> chunk;
     for (;;) {
         auto [ec, n] =
-            co_await errors.async_read_some(asio::buffer(chunk), asio::experimental::as_tuple(asio::use_awaitable));
+            co_await errors.async_read_some(asio::buffer(chunk), asTuple);
         if (ec) break;
         errorText.append(chunk.data(), std::min(n, kKept - errorText.size()));
     }
     int status = 0;
     pid_t ended = 0;
     while ((ended = ::waitpid(child->pid, &status, WNOHANG)) == 0) {
-        co_await childEnded.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
+        co_await childEnded.async_wait(asTuple);
     }
     if (ended != child->pid) co_return;
     if (auto reason = commands::failureReason(status, errorText); !reason.empty()) {
