@@ -18,7 +18,7 @@ struct UpdateCheck {
     // The kinds of failure the user is told apart.
     enum class Failure { none, noConnection, hostNotFound, timeout, serverError, unreadableAnswer };
 
-    std::optional<UpdateInfo> info;  // none when the check failed
+    std::optional<UpdateInfo> info{};  // none when the check failed
     Failure failure = Failure::none;
     int statusCode = 0;  // the server's answer, for serverError
 };

@@ -604,10 +604,12 @@ private slots:
         service.setPort(m_port);
         QSignalSpy entries(&service, &ServerProcessService::logEntriesAdded);
         bool startEnded = false;
-        auto start = [&]() -> QCoro::Task<> {
+        // What the coroutine uses comes in as arguments, which its frame keeps: a lambda's captures live in the
+        // closure, a temporary gone by the time the start resumes.
+        auto start = [](ServerProcessService& service, bool& ended) -> QCoro::Task<> {
             co_await service.startServer();
-            startEnded = true;
-        }();
+            ended = true;
+        }(service, startEnded);
         QTRY_VERIFY_WITH_TIMEOUT(serverRuns(), 5000);
         QVERIFY(!startEnded);
         QCOMPARE(service.status(), ServerStatus::starting);

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPalette>
+#include <QTimeZone>
 
 #include "locales/localization.h"
 #include "wrappers/localization_wrapper.h"
@@ -21,7 +22,7 @@ QString utcNow() {
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
                             std::chrono::system_clock::now().time_since_epoch())
                             .count();
-    QString text = QDateTime::fromMSecsSinceEpoch(micros / 1000, Qt::UTC)
+    QString text = QDateTime::fromMSecsSinceEpoch(micros / 1000, QTimeZone::utc())
                        .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
     if (const auto rest = micros % 1000) text += QStringLiteral("%1").arg(rest, 3, 10, QLatin1Char('0'));
     return text + QLatin1Char('Z');

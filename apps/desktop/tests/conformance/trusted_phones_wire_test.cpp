@@ -142,7 +142,9 @@ TEST_P(Trusted, OnlyThePcAndTrustedPhonesSwitchItOffWhenTheSwitchIsOn) {
             EXPECT_EQ(command(c.from, c.message), c.reply);
         }
         if (c.logged == refused) ++refusals;
-        if (!c.logged.empty()) EXPECT_TRUE(test::eventually([&] { return countLogged(c.logged) >= 1; })) << server_->out();
+        if (!c.logged.empty()) {
+            EXPECT_TRUE(test::eventually([&] { return countLogged(c.logged) >= 1; })) << server_->out();
+        }
     }
     EXPECT_EQ(countLogged(refused), refusals);
     EXPECT_EQ(countLogged("🔒 Only trusted phones"), 1u) << "said once, at start";
