@@ -41,7 +41,8 @@ unpack() {  # tar, directory
 
 # 1. Build, test and package inside the release.
 echo "=== $suite: build, tests and packages"
-unpack "$("$roots" --build)" "$work/build"
+tar=$("$roots" --build)
+unpack "$tar" "$work/build"
 mkdir -p "$work/build/src/norvane" "$cache/ccache-$suite"
 # The tree as checked out, with new files, without build trees.
 git ls-files -z -co --exclude-standard | tar --null -T - -cf - | tar -C "$work/build/src/norvane" -xf -
@@ -71,7 +72,8 @@ for deb in "build-packages-$suite"/*.deb; do
   # The root has the package's dependencies already, so that this needs no network; the package is
   # installed with apt all the same.
   root=$work/install-$flavor
-  unpack "$("$roots" "$deb" xvfb xauth)" "$root"
+  tar=$("$roots" "$deb" xvfb xauth)
+  unpack "$tar" "$root"
   cp "$deb" "$root/root/package.deb"
   cp scripts/check_installed.sh "$root/usr/local/bin/"
   if in_root "$root" apt-get install -y -q --no-install-recommends /root/package.deb &&

@@ -31,16 +31,16 @@ suite=${NORVANE_DEBIAN_SUITE:-$host_suite}
 # The mirrors apt uses here, for the host's suite and its -updates and
 # -security companions, as one-line entries (both source formats are read).
 host_sources() {
-  local f s=$host_suite
+  local f
   for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
     [ -f "$f" ] || continue
-    awk -v s="$suite" '$1 == "deb" {
+    awk -v s="$host_suite" '$1 == "deb" {
         i = 2; if ($i ~ /^\[/) { while ($i !~ /\]$/) i++; i++ }
         if ($(i+1) ~ ("^" s "(-updates|-security)?$")) print "deb " $i " " $(i+1) " main" }' "$f"
   done
   for f in /etc/apt/sources.list.d/*.sources; do
     [ -f "$f" ] || continue
-    awk -v s="$suite" 'function flush(  n, u, t, i, j) {
+    awk -v s="$host_suite" 'function flush(  n, u, t, i, j) {
         if (types ~ /(^| )deb( |$)/ && uris != "") {
           n = split(uris, u, " "); t = split(suites, x, " ")
           for (i = 1; i <= n; i++) for (j = 1; j <= t; j++)
