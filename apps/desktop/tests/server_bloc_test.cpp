@@ -310,7 +310,7 @@ private slots:
         f.bloc->add(OnStartServer{});
         QTRY_COMPARE(f.bloc->state().status, ServerStatus::error);
         QCOMPARE(calls().size(), 2);
-        QVERIFY2(calls().last().contains("install -o root"), qPrintable(calls().last()));
+        QVERIFY2(calls().last().endsWith("/norvane-install-service"), qPrintable(calls().last()));
         const LogEntries logs = f.bloc->state().logs;
         QCOMPARE(logs.last()->message(),
                  "The installed system service is out of date and was not repaired; Start asks again");

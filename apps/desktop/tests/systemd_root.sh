@@ -4,8 +4,8 @@
 # anything: Debian minbase of this machine's release with systemd, dbus,
 # procps, iproute2 and sudo, the package's dependencies from the package
 # registry, a normal user "mia" with a home, and pkexec replaced by a fake
-# that runs its arguments as root through sudo (nobody is there to type a
-# password). Building it takes minutes, so it is kept in
+# that runs its arguments as root through sudo with PKEXEC_UID set (nobody is
+# there to type a password). Building it takes minutes, so it is kept in
 # /var/cache/norvane-tests (NORVANE_TEST_CACHE), keyed by everything that
 # goes into it; a later call with the same inputs only prints the path.
 # usage: systemd_root.sh [STANDALONE_DEB]  (needs root, debootstrap, systemd-nspawn)
@@ -14,7 +14,7 @@ set -euo pipefail
 deb=${1:-}
 cache=${NORVANE_TEST_CACHE:-/var/cache/norvane-tests}
 # Raise when the steps below change what ends up in the root.
-recipe=1
+recipe=2
 include=systemd,dbus,procps,iproute2,sudo
 
 . /etc/os-release
@@ -77,8 +77,9 @@ if [ ! -s "$base" ]; then
   # Found before the package's pkexec on the default PATH.
   cat >"$root/usr/local/bin/pkexec" <<'EOF2'
 #!/bin/sh
-# Stand-in for pkexec: authorised at once, runs the command as root.
-exec sudo -n -- "$@"
+# Stand-in for pkexec: authorised at once, runs the command as root and, as
+# pkexec does, tells it in PKEXEC_UID who asked.
+exec sudo -n -- env PKEXEC_UID="$(id -u)" "$@"
 EOF2
   chmod 755 "$root/usr/local/bin/pkexec"
   # No console login prompt waiting on a terminal that is not there.
