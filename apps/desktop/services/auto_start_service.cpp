@@ -71,8 +71,8 @@ QString desktopExecArgument(const QString& path) {
 
 // Why root must not be given the program at `path` to run, or none: anyone
 // but root (and `owner`) who could replace the file, or any directory on the
-// way to it, could make root run a program of their own. A
-// sticky directory lets others add entries but not replace these.
+// way to it, could make root run a program of their own. A sticky directory
+// lets others add entries but not replace these.
 std::optional<QString> untrustedBecause(const QString& path, uid_t owner) {
     const QString advice = QStringLiteral("; install the standalone package to run the server as a service");
     const QString real = QFileInfo(path).canonicalFilePath();
@@ -155,8 +155,10 @@ QCoro::Task<> AutoStartService::init() {
     try {
         if (m_appMode.isStandalone()) {
             m_autoStartEnabled = serviceInstalled();
-            // A unit an older version wrote, or the service of another user.
-            if (unitOutdated()) {
+            // A unit an older version wrote hides the package's: it is
+            // replaced once, with the user's consent. Another user's service
+            // is taken over only when this user starts the server.
+            if (writtenByAnOlderVersion(unitFilePath())) {
                 const bool repaired = co_await repairUnit();
                 if (!repaired) {
                     m_logger.log(QStringLiteral("⚠️ The system service was not repaired; the next Start asks again"),

@@ -29,9 +29,8 @@ public:
 
     // Reads the current state; creates the login entry in standalone mode when
     // the user wants it, repairs an outdated one in embedded mode. In standalone
-    // mode a service that is not installed for this user (a unit an older
-    // version wrote, another user's drop-in) is installed anew (one
-    // authorisation prompt). Never throws.
+    // mode a unit that an older version wrote is replaced by the service
+    // installed for this user (one authorisation prompt). Never throws.
     QCoro::Task<> init();
     // Embedded: writes the login entry. Standalone: installs the system service,
     // unless it is installed for this user.

@@ -486,10 +486,10 @@ private slots:
         QCOMPARE(fakeCalls("pkexec.calls").size(), 1);
     }
 
-    // A service that is not this user's (a unit an older version wrote,
-    // which hides the package's; another user's drop-in) is installed anew at
-    // start-up with one prompt; the user's own, or an administrator's unit
-    // beside the user's drop-in, is left alone.
+    // A unit an older version wrote, which hides the package's, is replaced
+    // at start-up with one prompt; the user's own service, an administrator's
+    // unit beside the user's drop-in, and another user's service (taken over
+    // only by this user's Start) are left alone.
     void standaloneInitReplacesAServiceNotInstalledForThisUser_data() {
         QTest::addColumn<QString>("unit");    // in the administrator's directory, "" for none
         QTest::addColumn<int>("dropInUser");  // -1: no drop-in; 0: this user; 1: another user
@@ -500,7 +500,7 @@ private slots:
             << "[Unit]\nDescription=Our own\n[Service]\nExecStart=/usr/lib/norvane/nrvn-server\n" << 0 << false << false;
         QTest::newRow("an older version's unit") << kOlderUnit << -1 << false << true;
         QTest::newRow("an older version's unit over this user's drop-in") << kOlderUnit << 0 << false << true;
-        QTest::newRow("another user's drop-in") << "" << 1 << false << true;
+        QTest::newRow("another user's drop-in") << "" << 1 << false << false;
         QTest::newRow("replacement refused") << kOlderUnit << -1 << true << false;
     }
     void standaloneInitReplacesAServiceNotInstalledForThisUser() {
@@ -524,6 +524,7 @@ private slots:
         QCOMPARE(fakeCalls("pkexec.calls").size(), tried ? 1 : 0);
         if (!tried) {
             QCOMPARE(m_log->messages(), QStringList{initialized});
+            QCOMPARE(service.unitOutdated(), dropInUser == 1);
             QCOMPARE(QString::fromUtf8(readAll(unitPath())), unit);
             return;
         }

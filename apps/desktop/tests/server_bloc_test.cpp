@@ -296,7 +296,9 @@ private slots:
         QDir().mkpath(f.dir.filePath("units"));
         QFile unit(f.dir.filePath("units/nrvn-server.service"));
         QVERIFY(unit.open(QIODevice::WriteOnly));
-        unit.write("[Unit]\nDescription=Norvane Server\n");
+        // As an older version wrote it, before the package shipped the unit.
+        unit.write("[Unit]\nDescription=Norvane Server\nAfter=network.target\n\n[Service]\nType=simple\n"
+                   "ExecStart=/usr/lib/norvane/nrvn-server\n");
         unit.close();
         QCoro::waitFor(f.autoStart->init());
         QVERIFY(rec.find("⚠️ The system service was not repaired; the next Start asks again"));
