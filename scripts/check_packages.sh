@@ -115,6 +115,17 @@ check_package() {
     done
     [ -f "$root/usr/lib/norvane/standalone.mode" ] && [ ! -s "$root/usr/lib/norvane/standalone.mode" ] \
       || fail "$package: /usr/lib/norvane/standalone.mode missing or not empty"
+    # The system service: its root helper, and the unit, hardened (systemd's
+    # rating of what it leaves the server, 0 to 10, at 2.5 or below).
+    [ -f "$root/usr/lib/norvane/norvane-install-service" ] && [ -x "$root/usr/lib/norvane/norvane-install-service" ] \
+      || fail "$package: /usr/lib/norvane/norvane-install-service missing or not executable"
+    unit=$(find "$root/lib/systemd/system" "$root/usr/lib/systemd/system" -name nrvn-server.service 2>/dev/null | head -n 1)
+    if [ -z "$unit" ]; then
+      fail "$package: no nrvn-server.service in the systemd unit directory"
+    else
+      systemd-analyze security --offline=true --threshold=25 "$unit" >/dev/null \
+        || fail "$package: systemd-analyze security rates nrvn-server.service above 2.5"
+    fi
   else
     [ -f "$app" ] && [ ! -L "$app" ] && [ -x "$app" ] || fail "$package: /usr/bin/norvane-desktop missing"
     [ -z "$(find "$root" -name standalone.mode)" ] || fail "$package: ships a standalone.mode marker"

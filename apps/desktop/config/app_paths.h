@@ -8,7 +8,7 @@ namespace nrvn {
 // Each one can be replaced from the environment, so that tests and black-box
 // runs point the application at a temporary tree instead of the real system:
 //   NORVANE_APP_DIR             the application directory
-//   NORVANE_SYSTEMD_UNIT_DIR    the directory of system unit files
+//   NORVANE_SYSTEMD_UNIT_DIR    the administrator's unit directory (the service's drop-in)
 //   NORVANE_INSTALLED_EXECUTABLE  the packaged executable's path
 //   NORVANE_FIREWALL_SCRIPT     the script that opens the port in the firewall
 //   NORVANE_SERVICE_RUNTIME_DIR the system service's runtime directory

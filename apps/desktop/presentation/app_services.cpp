@@ -112,7 +112,7 @@ bool AppServices::isStandalone() const {
 }
 
 bool AppServices::serverServiceInstalled() const {
-    return isStandalone() && QFileInfo::exists(AutoStartService::unitFilePath());
+    return isStandalone() && AutoStartService::serviceInstalled();
 }
 
 bool AppServices::guiAutoStartEnabled() const {

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QTemporaryFile>
 #include <QTimer>
 
 #include "config/app_paths.h"
@@ -29,11 +29,6 @@ namespace nrvn {
 namespace {
 
 const QString kTag = QStringLiteral("AutoStartService");
-
-// Runs as root. Fixed text: the staging file ($1) and the unit file ($2) come
-// in as positional parameters so that no path is ever parsed as shell code.
-const QString kInstallScript = QStringLiteral(
-    "install -o root -g root -m 644 -- \"$1\" \"$2\" && systemctl daemon-reload && systemctl enable nrvn-server");
 
 [[noreturn]] void fail(const QString& message) {
     throw std::runtime_error(message.toStdString());
@@ -74,18 +69,10 @@ QString desktopExecArgument(const QString& path) {
     return value;
 }
 
-// systemd loads no unit whose program path holds a quote, an apostrophe, a
-// backslash or a control character, however it is escaped.
-bool systemdCanRun(const QString& path) {
-    return std::none_of(path.begin(), path.end(), [](QChar c) {
-        return c == u'"' || c == u'\'' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7f;
-    });
-}
-
-// Why root must not be given the program at `path` to run at every boot, or
-// none: anyone but root (and `owner`) who could replace the file, or any
-// directory on the way to it, could make root run a program of their own. A
-// sticky directory lets others add entries but not replace these.
+// Why root must not be given the program at `path` to run, or none: anyone
+// but root (and `owner`) who could replace the file, or any directory on the
+// way to it, could make root run a program of their own. A sticky directory
+// lets others add entries but not replace these.
 std::optional<QString> untrustedBecause(const QString& path, uid_t owner) {
     const QString advice = QStringLiteral("; install the standalone package to run the server as a service");
     const QString real = QFileInfo(path).canonicalFilePath();
@@ -108,37 +95,6 @@ std::optional<QString> untrustedBecause(const QString& path, uid_t owner) {
     }
 }
 
-// The program path of an ExecStart line: in double quotes when it has blanks, so
-// that it stays one word. systemd expands "%" specifiers in the whole line, so
-// "%" is always doubled. It never expands variables in the program path, so "$"
-// stays as it is ("$$" would name another file).
-QString systemdExecPath(const QString& path) {
-    QString text = path.contains(u' ') ? u'"' + path + u'"' : path;
-    return text.replace(u'%', QStringLiteral("%%"));
-}
-
-// One Environment= assignment as systemd reads it back: in double quotes, so
-// that blanks stay in the value; backslash, quote and control characters as C
-// escapes, which are undone first; then "%" doubled, because specifiers are
-// expanded in what the unescaping left. "$" stays: no variables are expanded
-// in Environment=.
-QString systemdEnvironment(const QString& name, const QString& value) {
-    QString text = QStringLiteral("Environment=\"") + name + u'=';
-    for (QChar c : value) {
-        if (c == u'\\' || c == u'"') {
-            text += u'\\';
-            text += c;
-        } else if (c == u'%') {
-            text += QStringLiteral("%%");
-        } else if (c.unicode() < 0x20 || c.unicode() == 0x7f) {
-            text += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-        } else {
-            text += c;
-        }
-    }
-    return text + u'"';
-}
-
 QString entryContent(const QString& execLine) {
     return QStringLiteral(
                "[Desktop Entry]\n"
@@ -152,29 +108,14 @@ QString entryContent(const QString& execLine) {
                "X-GNOME-Autostart-enabled=true\n");
 }
 
-// systemd starts a unit without User= with no HOME at all; the server finds
-// the user's configuration and log through the home given here.
-QString unitContent(const QString& serverPath, const QString& home) {
-    const QString environment = home.isEmpty() ? QString() : systemdEnvironment(QStringLiteral("HOME"), home) + u'\n';
-    return QStringLiteral(
-               "[Unit]\n"
-               "Description=Norvane Server\n"
-               "After=network.target\n"
-               "\n"
-               "[Service]\n"
-               "Type=simple\n") +
-           environment + QStringLiteral("ExecStart=") +
-           systemdExecPath(serverPath) +
-           QStringLiteral(
-               "\n"
-               // The server says there which process serves on which port;
-               // systemd removes it when the service ends, however it ends.
-               "RuntimeDirectory=nrvn-server\n"
-               "Restart=on-failure\n"
-               "RestartSec=5\n"
-               "\n"
-               "[Install]\n"
-               "WantedBy=multi-user.target\n");
+// What every version that wrote the unit itself put first: such a unit in
+// the administrator's directory hides the package's, and the helper replaces
+// it. Anything else there is the administrator's own.
+bool writtenByAnOlderVersion(const QString& path) {
+    static const QByteArray start =
+        "[Unit]\nDescription=Norvane Server\nAfter=network.target\n\n[Service]\nType=simple\n";
+    QFile unit(path);
+    return !QFileInfo(path).isSymLink() && unit.open(QIODevice::ReadOnly) && unit.read(start.size()) == start;
 }
 
 }  // namespace
@@ -194,13 +135,30 @@ QString AutoStartService::unitFilePath() {
     return AppPaths::systemdUnitDir() + QStringLiteral("/nrvn-server.service");
 }
 
+QString AutoStartService::dropInPath() {
+    return AppPaths::systemdUnitDir() + QStringLiteral("/nrvn-server.service.d/norvane-user.conf");
+}
+
+bool AutoStartService::serviceInstalled() {
+    return QFileInfo::exists(dropInPath()) || QFileInfo::exists(unitFilePath());
+}
+
+bool AutoStartService::installedForThisUser() {
+    if (writtenByAnOlderVersion(unitFilePath())) return false;
+    QFile dropIn(dropInPath());
+    if (!dropIn.open(QIODevice::ReadOnly)) return false;
+    const QByteArray line = "Environment=NRVN_USER_ID=" + QByteArray::number(::getuid());
+    return dropIn.readAll().split('\n').contains(line);
+}
+
 QCoro::Task<> AutoStartService::init() {
     try {
         if (m_appMode.isStandalone()) {
-            m_autoStartEnabled = QFileInfo::exists(unitFilePath());
-            // An older unit may lack the user's home or the runtime directory,
-            // or run a server that is gone.
-            if (unitOutdated()) {
+            m_autoStartEnabled = serviceInstalled();
+            // A unit an older version wrote hides the package's: it is
+            // replaced once, with the user's consent. Another user's service
+            // is taken over only when this user starts the server.
+            if (writtenByAnOlderVersion(unitFilePath())) {
                 const bool repaired = co_await repairUnit();
                 if (!repaired) {
                     m_logger.log(QStringLiteral("⚠️ The system service was not repaired; the next Start asks again"),
@@ -240,16 +198,12 @@ QCoro::Task<> AutoStartService::init() {
 }
 
 bool AutoStartService::unitOutdated() const {
-    return m_appMode.isStandalone() && QFileInfo::exists(unitFilePath()) && !installedUnitIs(currentUnit());
+    return m_appMode.isStandalone() && serviceInstalled() && !installedForThisUser();
 }
 
 QCoro::Task<bool> AutoStartService::repairUnit() {
     m_logger.log(QStringLiteral("🔧 Fixing outdated systemd service"), kTag, LogLevel::info);
     co_return co_await _createLinuxService();
-}
-
-QByteArray AutoStartService::currentUnit() const {
-    return unitContent(_linuxServerPath(), qEnvironmentVariable("HOME")).toUtf8();
 }
 
 QCoro::Task<bool> AutoStartService::enable() {
@@ -353,37 +307,21 @@ QCoro::Task<bool> AutoStartService::_disableLinuxAutoStart() {
 
 QCoro::Task<bool> AutoStartService::_createLinuxService() {
     try {
-        const QString unitPath = unitFilePath();
-        const QString serverPath = _linuxServerPath();
-        const QByteArray content = currentUnit();
-        if (installedUnitIs(content)) co_return true;
-        if (!systemdCanRun(serverPath)) {
-            fail(QStringLiteral("systemd cannot run a program whose path holds a quote, a backslash or a control "
-                                "character: ") +
-                 serverPath);
+        if (installedForThisUser()) co_return true;
+        // The package's helper, run as root: it takes the user from pkexec
+        // and the home from the user's passwd entry, so nothing is handed to it.
+        const QString helper = AppPaths::applicationDir() + QStringLiteral("/norvane-install-service");
+        if (!QFileInfo(helper).isFile()) {
+            fail(helper + QStringLiteral(" is missing; install the standalone package to run the server as a service"));
         }
-        if (const auto reason = untrustedBecause(serverPath, m_trustedOwner)) fail(*reason);
+        if (const auto reason = untrustedBecause(helper, m_trustedOwner)) fail(*reason);
 
-        // A unique name, created exclusively with mode 600: another local user
-        // cannot plant or swap the file that root is about to install.
-        QTemporaryFile staging(QDir::tempPath() + QStringLiteral("/nrvn-server-XXXXXX.service"));
-        if (!staging.open()) fail(QStringLiteral("Cannot create staging file: ") + staging.errorString());
-        if (staging.write(content) != content.size() || !staging.flush()) {
-            fail(QStringLiteral("Cannot write staging file: ") + staging.errorString());
-        }
-        staging.close();
-
-        QStringList arguments;
-        arguments << QStringLiteral("/bin/sh") << QStringLiteral("-c") << kInstallScript << QStringLiteral("sh")
-                  << staging.fileName() << unitPath;
         QProcess process;
-        process.start(QStringLiteral("pkexec"), arguments, QIODevice::ReadOnly);
+        // pkexec wants an absolute path and shows it to the user.
+        process.start(QStringLiteral("pkexec"), {QFileInfo(helper).canonicalFilePath()}, QIODevice::ReadOnly);
         co_await ProcessEnd{process};
         if (process.error() == QProcess::FailedToStart) fail(QStringLiteral("pkexec: ") + process.errorString());
         const QString errors = QString::fromUtf8(process.readAllStandardError()).trimmed();
-
-        if (!staging.remove()) fail(QStringLiteral("Cannot delete staging file: ") + staging.errorString());
-
         if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
             m_logger.log(QStringLiteral("⚠️ Failed to create systemd service: %1").arg(errors), kTag,
                          LogLevel::warning);
@@ -396,20 +334,6 @@ QCoro::Task<bool> AutoStartService::_createLinuxService() {
                      LogLevel::warning);
         co_return false;
     }
-}
-
-bool AutoStartService::installedUnitIs(const QByteArray& content) {
-    QFile unit(unitFilePath());
-    return unit.open(QIODevice::ReadOnly) && unit.readAll() == content;
-}
-
-QString AutoStartService::_linuxServerPath() const {
-    const QString dir = AppPaths::applicationDir();
-    for (const QString& candidate :
-         {dir + QStringLiteral("/nrvn-server"), dir + QStringLiteral("/server/nrvn-server")}) {
-        if (QFileInfo::exists(candidate)) return candidate;
-    }
-    return dir + QStringLiteral("/nrvn-server");
 }
 
 bool AutoStartService::_isSnap() const {

@@ -25,6 +25,7 @@
 #include "config/app_paths.h"
 #include "core/error/unawaited.h"
 #include "core/process_end.h"
+#include "services/auto_start_service.h"
 #include "services/logger_service.h"
 
 namespace nrvn {
@@ -156,8 +157,6 @@ QString ServerProcessService::_logFilePath() {
     return QFileInfo(_serverPath()).path() + QStringLiteral("/Norvane Server.log");
 }
 
-QString ServerProcessService::unitFilePath() { return AppPaths::systemdUnitDir() + QStringLiteral("/nrvn-server.service"); }
-
 QString ServerProcessService::serviceStateFilePath() { return AppPaths::serviceRuntimeDir() + u'/' + kStateName; }
 
 // The same place nrvn-server picks when it is started from here, with this
@@ -222,7 +221,7 @@ QCoro::Task<> ServerProcessService::startServer() {
         // not starting comes after it.
         co_await _readNewLogContent();
         m_lastFatal.clear();
-        if (QFileInfo::exists(unitFilePath())) {
+        if (AutoStartService::serviceInstalled()) {
             co_await _startViaSystemctl();
         } else {
             co_await _startViaProcess();
@@ -404,7 +403,7 @@ QCoro::Task<> ServerProcessService::stopServer() {
         pid = m_startingPid;  // started here and not listening yet
     } else {
         // systemd may be starting the service's server, or starting it again after it failed.
-        if (QFileInfo::exists(unitFilePath())) {
+        if (AutoStartService::serviceInstalled()) {
             const UnitState unit = co_await unitState();
             if (!unit.active.isEmpty() && !unit.gone()) {
                 co_await stopUnit();
@@ -514,7 +513,7 @@ QCoro::Task<bool> ServerProcessService::checkServerStatus() {
     // two of its attempts systemd runs the server for a moment: that is
     // still retrying.
     bool restarting = false;
-    if (!found && QFileInfo::exists(unitFilePath())) {
+    if (!found && AutoStartService::serviceInstalled()) {
         const UnitState unit = co_await unitState();
         // Another check may have decided meanwhile: what counts is how things are now.
         found = findServer();

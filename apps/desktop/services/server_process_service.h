@@ -82,7 +82,6 @@ public:
     static QString _serverPath();
     // "{HOME}/.norvane/Norvane Server.log", or beside the server without HOME.
     static QString _logFilePath();
-    static QString unitFilePath();
     // "{service runtime directory}/nrvn-server.state".
     static QString serviceStateFilePath();
     // "{XDG_RUNTIME_DIR}/norvane/nrvn-server.state", or in "{HOME}/.norvane".

@@ -26,9 +26,6 @@ namespace {
 
 const QString kEnabled = QStringLiteral("🚀 Auto-start enabled");
 const QString kServiceCreated = QStringLiteral("✅ Linux systemd service created");
-const QString kInstallScript = QStringLiteral(
-    "install -o root -g root -m 644 -- \"$1\" \"$2\" && systemctl daemon-reload && systemctl enable nrvn-server");
-
 QByteArray readAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -40,11 +37,6 @@ bool writeFile(const QString& path, const QByteArray& content, bool executable =
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) return false;
     if (executable) file.setPermissions(file.permissions() | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
     return true;
-}
-
-int fileMode(const QString& path) {
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
 struct ToolRun {
@@ -66,10 +58,12 @@ QString entry(const QString& execLine) {
            "\nHidden=false\nNoDisplay=false\nX-GNOME-Autostart-enabled=true\n";
 }
 
-QString unit(const QString& environment, const QString& execStart) {
-    return "[Unit]\nDescription=Norvane Server\nAfter=network.target\n\n[Service]\nType=simple\n" +
-           (environment.isEmpty() ? QString() : environment + "\n") + execStart +
-           "\nRuntimeDirectory=nrvn-server\nRestart=on-failure\nRestartSec=5\n\n[Install]\nWantedBy=multi-user.target\n";
+// The first lines of every unit that older versions wrote themselves.
+const QString kOlderUnit = "[Unit]\nDescription=Norvane Server\nAfter=network.target\n\n[Service]\nType=simple\n"
+                           "Environment=\"HOME=/home/someone\"\nExecStart=/usr/lib/norvane/nrvn-server\n";
+
+QString dropInFor(uid_t uid) {
+    return QStringLiteral("[Service]\nEnvironment=NRVN_USER_ID=%1\n").arg(uid);
 }
 
 }  // namespace
@@ -91,12 +85,9 @@ class AutoStartServiceTest : public QObject {
     QString path(const QString& relative) const { return m_root->filePath(relative); }
     QString entryPath() const { return path("home/.config/autostart/norvane-desktop.desktop"); }
     QString unitPath() const { return path("units/nrvn-server.service"); }
+    QString dropInPath() const { return path("units/nrvn-server.service.d/norvane-user.conf"); }
+    QString helperPath() const { return AppPaths::applicationDir() + "/norvane-install-service"; }
     QString testExecLine() const { return "Exec=" + AppPaths::executablePath() + " --minimized"; }
-    QString homeEnvironment() const { return "Environment=\"HOME=" + path("home") + "\""; }
-    // The unit as it is written now for the server beside the application.
-    QString currentUnit() const {
-        return unit(homeEnvironment(), "ExecStart=" + AppPaths::applicationDir() + "/nrvn-server");
-    }
     QStringList fakeCalls(const QString& name) const {
         return QString::fromUtf8(readAll(path("log/" + name))).split('\n', Qt::SkipEmptyParts);
     }
@@ -110,48 +101,37 @@ class AutoStartServiceTest : public QObject {
         QVERIFY(QDir().mkpath(path(relative)));
         m_env->set("NORVANE_APP_DIR", QFile::encodeName(path(relative)));
     }
+    // The package's helper, as the fake: writes the drop-in for the user
+    // pkexec names and removes an older version's unit, or refuses.
     void makeStandalone(const QString& serverPath) {
         QVERIFY(writeFile(AppPaths::applicationDir() + "/standalone.mode", {}));
         QVERIFY(writeFile(serverPath, "#!/bin/sh\n", true));
+        QVERIFY(writeFile(helperPath(), R"(#!/bin/sh
+[ "$#" -eq 0 ] || exit 2
+if [ -n "$FAKE_HELPER_REFUSE" ]; then echo "$FAKE_HELPER_REFUSE" >&2; exit 3; fi
+rm -f "$NORVANE_SYSTEMD_UNIT_DIR/nrvn-server.service"
+mkdir -p "$NORVANE_SYSTEMD_UNIT_DIR/nrvn-server.service.d"
+printf '[Service]\nEnvironment=NRVN_USER_ID=%s\n' "$PKEXEC_UID" > "$NORVANE_SYSTEMD_UNIT_DIR/nrvn-server.service.d/norvane-user.conf"
+)",
+                          true));
         QCoro::waitFor(m_appMode->init());
         QVERIFY(m_appMode->isStandalone());
     }
 
     void writeFakes() {
-        // pkexec: records its arguments and the staging file's mode, then runs the
-        // command as the current user, or refuses like a dismissed prompt.
+        // pkexec: records its arguments, then runs the command as the current
+        // user, naming them as pkexec does, or refuses like a dismissed prompt.
         QVERIFY(writeFile(path("bin/pkexec"), R"(#!/bin/sh
 echo call >> "$FAKE_LOG_DIR/pkexec.calls"
 printf '%s\0' "$@" > "$FAKE_LOG_DIR/pkexec.args"
-stat -c %a "$5" > "$FAKE_LOG_DIR/staging.mode"
 if [ -n "$FAKE_PKEXEC_REFUSE" ]; then
   echo "Error executing command as another user: Not authorized" >&2
   echo "This incident has been reported." >&2
   exit 127
 fi
-exec "$@"
+PKEXEC_UID=$(id -u) exec "$@"
 )",
                           true));
-        QVERIFY(writeFile(path("bin/systemctl"), R"(#!/bin/sh
-echo "$*" >> "$FAKE_LOG_DIR/systemctl.calls"
-case " $FAKE_SYSTEMCTL_FAIL " in *" $1 "*) echo "Failed to $1: fake failure" >&2; exit 1;; esac
-exit 0
-)",
-                          true));
-        if (::geteuid() != 0) {
-            // Only root can hand a file to root: drop the owner and group options.
-            QVERIFY(writeFile(path("bin/install"), R"(#!/bin/sh
-skip=
-for a do
-  shift
-  if [ -n "$skip" ]; then skip=; continue; fi
-  case "$a" in -o|-g) skip=1; continue;; esac
-  set -- "$@" "$a"
-done
-exec /usr/bin/install "$@"
-)",
-                              true));
-        }
     }
 
 private slots:
@@ -170,10 +150,9 @@ private slots:
         m_env->set("PATH", QFile::encodeName(path("bin")) + ":" + qgetenv("PATH"));
         m_env->set("FAKE_LOG_DIR", QFile::encodeName(path("log")));
         m_env->set("FAKE_PKEXEC_REFUSE", std::nullopt);
-        m_env->set("FAKE_SYSTEMCTL_FAIL", std::nullopt);
+        m_env->set("FAKE_HELPER_REFUSE", std::nullopt);
         setAppDir("app");
         QCOMPARE(QStandardPaths::findExecutable("pkexec"), path("bin/pkexec"));
-        QCOMPARE(QStandardPaths::findExecutable("systemctl"), path("bin/systemctl"));
 
         m_logger = std::make_unique<LoggerService>();
         m_log = std::make_unique<LogRecorder>(*m_logger);
@@ -429,7 +408,7 @@ private slots:
         if (!preference.isEmpty())
             QVERIFY(QCoro::waitFor(m_store->setBool("gui_autostart_enabled", preference == "true")));
         if (!existingEntry.isEmpty()) QVERIFY(writeFile(entryPath(), entry(existingEntry).toUtf8()));
-        if (unitInstalled) QVERIFY(writeFile(unitPath(), currentUnit().toUtf8()));
+        if (unitInstalled) QVERIFY(writeFile(dropInPath(), dropInFor(::getuid()).toUtf8()));
         m_log->clear();
 
         AutoStartService service(*m_logger, *m_appMode, *m_store);
@@ -486,41 +465,11 @@ private slots:
                  QStringList{"⚠️ Could not turn on start at login: " + entryPath() + ": " + service.entryError()});
     }
 
-    // systemd must read the ExecStart path back as the one program path.
-    void standaloneEnableInstallsTheUnitThroughOnePrivilegedRun_data() {
-        QTest::addColumn<QString>("appDir");
-        QTest::addColumn<QString>("server");     // below the application directory
-        QTest::addColumn<QString>("execStart");  // after "ExecStart=", "{dir}" for the application directory
-
-        QTest::newRow("beside the application") << "app"
-                                                << "nrvn-server"
-                                                << "{dir}/nrvn-server";
-        QTest::newRow("in server/") << "app"
-                                    << "server/nrvn-server"
-                                    << "{dir}/server/nrvn-server";
-        QTest::newRow("blank") << "Norvane Desktop"
-                               << "nrvn-server"
-                               << "\"{dir}/nrvn-server\"";
-        QTest::newRow("percent") << "100%"
-                                 << "nrvn-server"
-                                 << "{root}/100%%/nrvn-server";
-        QTest::newRow("dollar and specifier") << "a$HOME ${X} %h"
-                                              << "nrvn-server"
-                                              << "\"{root}/a$HOME ${X} %%h/nrvn-server\"";
-        QTest::newRow("shell characters") << "a;b&c|d(e)*?#~<>"
-                                          << "nrvn-server"
-                                          << "{root}/a;b&c|d(e)*?#~<>/nrvn-server";
-        QTest::newRow("non-ASCII") << "Programme/Über"
-                                   << "server/nrvn-server"
-                                   << "{dir}/server/nrvn-server";
-    }
-    void standaloneEnableInstallsTheUnitThroughOnePrivilegedRun() {
-        QFETCH(QString, appDir);
-        QFETCH(QString, server);
-        QFETCH(QString, execStart);
-        setAppDir(appDir);
-        const QString dir = AppPaths::applicationDir();
-        makeStandalone(dir + "/" + server);
+    // One prompt runs the package's helper, with nothing but its path: the
+    // helper takes the user from pkexec and the home from the user's passwd
+    // entry. Installed for this user, it is not asked again.
+    void standaloneEnableInstallsTheServiceThroughTheHelper() {
+        makeStandalone(AppPaths::applicationDir() + "/nrvn-server");
         m_log->clear();
 
         AutoStartService service(*m_logger, *m_appMode, *m_store);
@@ -528,90 +477,40 @@ private slots:
         QVERIFY(QCoro::waitFor(service.enable()));
         QVERIFY(service.autoStartEnabled());
         QCOMPARE(m_log->messages(), (QStringList{kServiceCreated, kEnabled}));
+        QCOMPARE(pkexecArguments(), QStringList{QFileInfo(helperPath()).canonicalFilePath()});
+        QCOMPARE(QString::fromUtf8(readAll(dropInPath())), dropInFor(::getuid()));
+        QVERIFY(AutoStartService::installedForThisUser());
+        QVERIFY(!service.unitOutdated());
 
-        const QStringList args = pkexecArguments();
-        QCOMPARE(args.size(), 6);
-        QCOMPARE(args.mid(0, 4), (QStringList{"/bin/sh", "-c", kInstallScript, "sh"}));
-        QCOMPARE(args[5], unitPath());
-        const QString staging = args[4];
-        QCOMPARE(QFileInfo(staging).path(), path("tmp"));
-        QVERIFY2(QFileInfo(staging).fileName().startsWith("nrvn-server-"), qPrintable(staging));
-        QCOMPARE(QString::fromUtf8(readAll(path("log/staging.mode"))).trimmed(), QString("600"));
-        QVERIFY2(QDir(path("tmp")).isEmpty(), "the staging file is deleted");
-        QCOMPARE(fakeCalls("systemctl.calls"), (QStringList{"daemon-reload", "enable nrvn-server"}));
-
-        const QString expected = QString(execStart).replace("{dir}", dir).replace("{root}", m_root->path());
-        QCOMPARE(QString::fromUtf8(readAll(unitPath())), unit(homeEnvironment(), "ExecStart=" + expected));
-        QCOMPARE(fileMode(unitPath()), 0644);
-        if (::geteuid() == 0) QCOMPARE(QFileInfo(unitPath()).ownerId(), 0u);
-        const ToolRun verify = runTool("systemd-analyze", {"verify", unitPath()});
-        QVERIFY2(verify.exitCode == 0 && verify.output.isEmpty(), qPrintable(verify.output));
-
-        // Installed once: later calls do not ask again.
         QVERIFY(QCoro::waitFor(service.enable()));
         QCOMPARE(fakeCalls("pkexec.calls").size(), 1);
     }
 
-    // The service gets the home of the user who installed it, as one value
-    // however the path is spelt: systemd undoes the quoting and escapes.
-    void theUnitGivesTheServerTheUsersHome_data() {
-        QTest::addColumn<QString>("home");         // below the temporary root
-        QTest::addColumn<QString>("environment");  // "{root}" for the temporary root
-        QTest::newRow("ordinary") << "home"
-                                  << "Environment=\"HOME={root}/home\"";
-        QTest::newRow("blanks and quotes") << "my \"home\" it's"
-                                           << "Environment=\"HOME={root}/my \\\"home\\\" it's\"";
-        QTest::newRow("percent, dollar and backslash")
-            << "100% $HOME ${X} %h a\\b"
-            << "Environment=\"HOME={root}/100%% $HOME ${X} %%h a\\\\b\"";
-        QTest::newRow("control character") << "a\tb"
-                                           << "Environment=\"HOME={root}/a\\x09b\"";
-    }
-    void theUnitGivesTheServerTheUsersHome() {
-        QFETCH(QString, home);
-        QFETCH(QString, environment);
-        QVERIFY(QDir().mkpath(path(home)));
-        m_env->set("HOME", QFile::encodeName(path(home)));
-        makeStandalone(AppPaths::applicationDir() + "/nrvn-server");
-
-        AutoStartService service(*m_logger, *m_appMode, *m_store);
-        service.setTrustedOwner(::geteuid());
-        QVERIFY(QCoro::waitFor(service.enable()));
-        const QString expected = QString(environment).replace("{root}", m_root->path());
-        QCOMPARE(QString::fromUtf8(readAll(unitPath())),
-                 unit(expected, "ExecStart=" + AppPaths::applicationDir() + "/nrvn-server"));
-        const ToolRun verify = runTool("systemd-analyze", {"verify", unitPath()});
-        QVERIFY2(verify.exitCode == 0 && verify.output.isEmpty(), qPrintable(verify.output));
-    }
-
-    // As the login entry is: a unit written by an older version, or for
-    // another home or server, is installed again at start-up through the same
-    // privileged run; one as it would be written now is left alone.
-    void standaloneInitRepairsADifferingUnit_data() {
-        // "{current}": the unit as written now; "{dir}": the application directory.
-        QTest::addColumn<QString>("installed");
+    // A unit an older version wrote, which hides the package's, is replaced
+    // at start-up with one prompt; the user's own service, an administrator's
+    // unit beside the user's drop-in, and another user's service (taken over
+    // only by this user's Start) are left alone.
+    void standaloneInitReplacesAServiceNotInstalledForThisUser_data() {
+        QTest::addColumn<QString>("unit");    // in the administrator's directory, "" for none
+        QTest::addColumn<int>("dropInUser");  // -1: no drop-in; 0: this user; 1: another user
         QTest::addColumn<bool>("refuse");
-        QTest::addColumn<bool>("rewritten");
-        const QString old = "[Unit]\nDescription=Norvane Server\nAfter=network.target\n\n[Service]\nType=simple\n"
-                            "ExecStart={dir}/nrvn-server\nRestart=on-failure\nRestartSec=5\n\n[Install]\n"
-                            "WantedBy=multi-user.target\n";
-        QTest::newRow("current") << "{current}" << false << false;
-        QTest::newRow("without the home") << old << false << true;
-        QTest::newRow("another home")
-            << unit("Environment=\"HOME=/home/someone\"", "ExecStart={dir}/nrvn-server") << false << true;
-        QTest::newRow("another server") << unit("{home}", "ExecStart=/opt/old/nrvn-server") << false << true;
-        QTest::newRow("repair refused") << old << true << false;
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("this user's") << "" << 0 << false << false;
+        QTest::newRow("an administrator's unit beside this user's drop-in")
+            << "[Unit]\nDescription=Our own\n[Service]\nExecStart=/usr/lib/norvane/nrvn-server\n" << 0 << false << false;
+        QTest::newRow("an older version's unit") << kOlderUnit << -1 << false << true;
+        QTest::newRow("an older version's unit over this user's drop-in") << kOlderUnit << 0 << false << true;
+        QTest::newRow("another user's drop-in") << "" << 1 << false << false;
+        QTest::newRow("replacement refused") << kOlderUnit << -1 << true << false;
     }
-    void standaloneInitRepairsADifferingUnit() {
-        QFETCH(QString, installed);
+    void standaloneInitReplacesAServiceNotInstalledForThisUser() {
+        QFETCH(QString, unit);
+        QFETCH(int, dropInUser);
         QFETCH(bool, refuse);
-        QFETCH(bool, rewritten);
+        QFETCH(bool, replaced);
         makeStandalone(AppPaths::applicationDir() + "/nrvn-server");
-        const QString before = installed == "{current}" ? currentUnit()
-                                                        : QString(installed)
-                                                              .replace("{dir}", AppPaths::applicationDir())
-                                                              .replace("{home}", homeEnvironment());
-        QVERIFY(writeFile(unitPath(), before.toUtf8()));
+        if (!unit.isEmpty()) QVERIFY(writeFile(unitPath(), unit.toUtf8()));
+        if (dropInUser >= 0) QVERIFY(writeFile(dropInPath(), dropInFor(::getuid() + dropInUser).toUtf8()));
         if (refuse) m_env->set("FAKE_PKEXEC_REFUSE", "1");
         m_log->clear();
 
@@ -621,73 +520,52 @@ private slots:
 
         QVERIFY(service.autoStartEnabled());
         const QString initialized = "✅ AutoStartService initialized (auto-start: enabled)";
-        const bool repairTried = installed != "{current}";
-        QCOMPARE(fakeCalls("pkexec.calls").size(), repairTried ? 1 : 0);
-        if (rewritten) {
-            QCOMPARE(m_log->messages(),
-                     (QStringList{"🔧 Fixing outdated systemd service", kServiceCreated, initialized}));
-            QCOMPARE(m_log->lines[0].level, LogLevel::info);
-            QCOMPARE(fakeCalls("systemctl.calls"), (QStringList{"daemon-reload", "enable nrvn-server"}));
-            QCOMPARE(QString::fromUtf8(readAll(unitPath())), currentUnit());
-        } else {
-            QCOMPARE(QString::fromUtf8(readAll(unitPath())), before);
+        const bool tried = replaced || refuse;
+        QCOMPARE(fakeCalls("pkexec.calls").size(), tried ? 1 : 0);
+        if (!tried) {
+            QCOMPARE(m_log->messages(), QStringList{initialized});
+            QCOMPARE(service.unitOutdated(), dropInUser == 1);
+            QCOMPARE(QString::fromUtf8(readAll(unitPath())), unit);
+            return;
         }
-        if (!repairTried) QCOMPARE(m_log->messages(), QStringList{initialized});
         if (refuse) {
             QCOMPARE(m_log->messages().size(), 4);
             QVERIFY2(m_log->lines[1].message.startsWith("⚠️ Failed to create systemd service: "),
                      qPrintable(m_log->lines[1].message));
-            // Said plainly, and the next Start offers the repair again.
+            // Said plainly, and the next Start offers the replacement again.
             QCOMPARE(m_log->lines[2].message, "⚠️ The system service was not repaired; the next Start asks again");
             QVERIFY(service.unitOutdated());
+            QCOMPARE(QString::fromUtf8(readAll(unitPath())), unit);
+            return;
         }
+        QCOMPARE(m_log->messages(), (QStringList{"🔧 Fixing outdated systemd service", kServiceCreated, initialized}));
+        QCOMPARE(m_log->lines[0].level, LogLevel::info);
+        QVERIFY(!QFile::exists(unitPath()));
+        QCOMPARE(QString::fromUtf8(readAll(dropInPath())), dropInFor(::getuid()));
 
-        // Once repaired, the next start finds nothing to do.
-        if (!rewritten) return;
+        // Replaced once: the next start finds nothing to do.
         AutoStartService again(*m_logger, *m_appMode, *m_store);
         QCoro::waitFor(again.init());
         QCOMPARE(fakeCalls("pkexec.calls").size(), 1);
     }
 
-    void standaloneEnableRefusesAPathSystemdCannotRun_data() {
-        QTest::addColumn<QString>("appDir");
-        QTest::newRow("apostrophe") << "it's";
-        QTest::newRow("double quote") << "\"here\"";
-        QTest::newRow("backslash") << "back\\slash";
-        QTest::newRow("tab") << "a\tb";
-    }
-    void standaloneEnableRefusesAPathSystemdCannotRun() {
-        QFETCH(QString, appDir);
-        setAppDir(appDir);
-        makeStandalone(AppPaths::applicationDir() + "/nrvn-server");
-        m_log->clear();
-
-        AutoStartService service(*m_logger, *m_appMode, *m_store);
-        QVERIFY(!QCoro::waitFor(service.enable()));
-        QVERIFY(!service.autoStartEnabled());
-        QCOMPARE(m_log->lines.size(), 2);
-        QVERIFY2(m_log->lines[0].message.startsWith("⚠️ Error creating systemd service: "),
-                 qPrintable(m_log->lines[0].message));
-        QVERIFY(m_log->lines[0].message.endsWith(AppPaths::applicationDir() + "/nrvn-server"));
-        QCOMPARE(m_log->lines[0].level, LogLevel::warning);
-        QCOMPARE(m_log->lines[1].message, kEnabled);
-        QVERIFY2(!QFile::exists(path("log/pkexec.calls")), "no prompt for a unit that systemd would refuse");
-        QVERIFY(QDir(path("tmp")).isEmpty());
-    }
-
-    // Root would run the file at every boot: one that someone else could
-    // replace, directly or through a directory on the way, is refused.
-    void standaloneEnableRefusesAServerOthersCouldReplace_data() {
+    // Root runs the helper: one that someone else could replace, directly or
+    // through a directory on the way, is refused, and so is a missing one.
+    void standaloneEnableRefusesAHelperOthersCouldReplace_data() {
         QTest::addColumn<QString>("changed");  // below the application directory, "" for the directory
-        QTest::addColumn<int>("mode");         // -1: given to another user instead
+        QTest::addColumn<int>("mode");         // -1: given to another user instead; -2: removed
         QTest::addColumn<QString>("reason");
-        QTest::newRow("file writable by others") << "nrvn-server" << 0757 << "{dir}/nrvn-server can be written by others";
-        QTest::newRow("file writable by its group") << "nrvn-server" << 0775 << "{dir}/nrvn-server can be written by others";
+        QTest::newRow("file writable by others")
+            << "norvane-install-service" << 0757 << "{dir}/norvane-install-service can be written by others";
+        QTest::newRow("file writable by its group")
+            << "norvane-install-service" << 0775 << "{dir}/norvane-install-service can be written by others";
         QTest::newRow("directory writable by others") << "" << 0777 << "{dir} can be written by others";
-        QTest::newRow("file of another user") << "nrvn-server" << -1 << "{dir}/nrvn-server belongs to user 65534, not root";
+        QTest::newRow("file of another user")
+            << "norvane-install-service" << -1 << "{dir}/norvane-install-service belongs to user 65534, not root";
         QTest::newRow("directory of another user") << "" << -1 << "{dir} belongs to user 65534, not root";
+        QTest::newRow("missing") << "norvane-install-service" << -2 << "{dir}/norvane-install-service is missing";
     }
-    void standaloneEnableRefusesAServerOthersCouldReplace() {
+    void standaloneEnableRefusesAHelperOthersCouldReplace() {
         QFETCH(QString, changed);
         QFETCH(int, mode);
         QFETCH(QString, reason);
@@ -696,6 +574,8 @@ private slots:
         const QByteArray target = QFile::encodeName(changed.isEmpty() ? dir : dir + "/" + changed);
         if (mode >= 0) {
             QCOMPARE(::chmod(target.constData(), static_cast<mode_t>(mode)), 0);
+        } else if (mode == -2) {
+            QVERIFY(QFile::remove(QFile::decodeName(target)));
         } else if (::geteuid() != 0 || ::chown(target.constData(), 65534, 65534) != 0) {
             QSKIP("only root can give a file to another user");
         }
@@ -709,42 +589,37 @@ private slots:
                  (QStringList{"⚠️ Error creating systemd service: " + QString(reason).replace("{dir}", dir) +
                                   "; install the standalone package to run the server as a service",
                               kEnabled}));
-        QVERIFY2(!QFile::exists(path("log/pkexec.calls")), "no prompt for a unit root must not run");
-        QVERIFY(!QFile::exists(unitPath()));
+        QVERIFY2(!QFile::exists(path("log/pkexec.calls")), "no prompt for a helper root must not run");
+        QVERIFY(!QFile::exists(dropInPath()));
     }
 
     void standaloneEnableReportsAFailedInstall_data() {
         QTest::addColumn<QByteArray>("refuse");
-        QTest::addColumn<QByteArray>("systemctlFails");
+        QTest::addColumn<QByteArray>("helperRefuses");
         QTest::addColumn<bool>("pkexecOnPath");
         QTest::addColumn<QString>("warning");
-        QTest::addColumn<QStringList>("systemctlCalls");
 
         QTest::newRow("authorisation refused")
             << QByteArray("1") << QByteArray() << true
             << "⚠️ Failed to create systemd service: Error executing command as another user: Not authorized\n"
-               "This incident has been reported."
-            << QStringList{};
-        QTest::newRow("reload fails, enable not tried")
-            << QByteArray() << QByteArray("daemon-reload") << true
-            << "⚠️ Failed to create systemd service: Failed to daemon-reload: fake failure"
-            << QStringList{"daemon-reload"};
-        QTest::newRow("enable fails") << QByteArray() << QByteArray("enable") << true
-                                      << "⚠️ Failed to create systemd service: Failed to enable: fake failure"
-                                      << QStringList{"daemon-reload", "enable nrvn-server"};
+               "This incident has been reported.";
+        QTest::newRow("the helper refuses")
+            << QByteArray() << QByteArray("norvane-install-service: the home /srv/x belongs to user 0, not to mia (1000)")
+            << true
+            << "⚠️ Failed to create systemd service: norvane-install-service: the home /srv/x belongs to user 0, not "
+               "to mia (1000)";
         QTest::newRow("pkexec missing") << QByteArray() << QByteArray() << false
-                                        << "⚠️ Error creating systemd service: pkexec: " << QStringList{};
+                                        << "⚠️ Error creating systemd service: pkexec: ";
     }
     void standaloneEnableReportsAFailedInstall() {
         QFETCH(QByteArray, refuse);
-        QFETCH(QByteArray, systemctlFails);
+        QFETCH(QByteArray, helperRefuses);
         QFETCH(bool, pkexecOnPath);
         QFETCH(QString, warning);
-        QFETCH(QStringList, systemctlCalls);
         makeStandalone(AppPaths::applicationDir() + "/nrvn-server");
         m_log->clear();
         if (!refuse.isEmpty()) m_env->set("FAKE_PKEXEC_REFUSE", refuse);
-        if (!systemctlFails.isEmpty()) m_env->set("FAKE_SYSTEMCTL_FAIL", systemctlFails);
+        if (!helperRefuses.isEmpty()) m_env->set("FAKE_HELPER_REFUSE", helperRefuses);
         if (!pkexecOnPath) {
             m_env->set("PATH", QFile::encodeName(path("empty")));
             QVERIFY(QStandardPaths::findExecutable("pkexec").isEmpty());
@@ -762,12 +637,10 @@ private slots:
         }
         QCOMPARE(m_log->lines[0].level, LogLevel::warning);
         QCOMPARE(m_log->lines[1].message, kEnabled);
-        QCOMPARE(fakeCalls("systemctl.calls"), systemctlCalls);
-        QVERIFY2(QDir(path("tmp")).isEmpty(), "the staging file is deleted");
+        QVERIFY(!QFile::exists(dropInPath()));
 
         // A refusal is not remembered: the next start asks again.
         if (!refuse.isEmpty()) {
-            QVERIFY(!QFile::exists(unitPath()));
             QVERIFY(!QCoro::waitFor(service.enable()));
             QCOMPARE(fakeCalls("pkexec.calls").size(), 2);
         }

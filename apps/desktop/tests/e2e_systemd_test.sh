@@ -5,10 +5,13 @@
 # at once. As mia, the application's server screen is driven the way the page
 # does it (standalone_driver: the application's own start-up and state
 # machine, buttons from a pipe) and the installed norvane-desktop runs
-# offscreen with its UI probe. Steps:
-#   1. an application directory mia can write: the server runs, but no unit
-#      is installed for it ("Error creating systemd service")
-#   2. Start on port A: the unit is installed and enabled, A serves phones
+# offscreen with its UI probe. The service is the package's hardened unit
+# with the drop-in that the package's helper writes for mia. Steps:
+#   1. an application directory mia can write: the server runs, but the
+#      service is not installed from it ("Error creating systemd service")
+#   2. a unit that an older version wrote is there; the window replaces it
+#      at start-up with the drop-in for mia; Start on port A: the service is
+#      enabled, A serves phones
 #   3. the port changed to B while running: A closes, B serves through the
 #      service, the page says running on B
 #   4. reboot (orderly halt, the same root booted again): with nobody logged
@@ -23,6 +26,10 @@
 #      "Stop retrying" stops the unit, which stays stopped once the port is free
 #   8. a peer gets a forged "Listening on port N" into the log, the window is
 #      restarted, Stop: the stop still reaches the service's server
+#   9. power actions as a phone does them, from the hardened service:
+#      "sleep" is refused by the container and the reason is in mia's log;
+#      "restart" reboots the container, which comes back and serves again;
+#      "shutdown" powers it off
 # A failed check is reported and the later steps still run, so that one run
 # shows every step that fails; the exit status is 1 then.
 #
@@ -130,7 +137,8 @@ uid=$(awk -F: '$1 == "mia" { print $3 }' "$root/etc/passwd")
 gid=$(awk -F: '$1 == "mia" { print $4 }' "$root/etc/passwd")
 chown "$uid:$gid" "$share"
 home=$root/home/mia
-unit=$root/etc/systemd/system/nrvn-server.service
+old_unit=$root/etc/systemd/system/nrvn-server.service
+dropin=$root/etc/systemd/system/nrvn-server.service.d/norvane-user.conf
 server_log="$home/.norvane/Norvane Server.log"
 
 # The container's PID 1: systemd, a child of systemd-nspawn. Also true when
@@ -170,6 +178,22 @@ halt_container() {
   pid1=
 }
 
+# The container went down by itself (a power action): its exit status in
+# nspawn_status (133 when it asked to be rebooted).
+powered_off() {  # seconds
+  wait_for "$1" gone "$nspawn" || return 1
+  nspawn_status=0
+  wait "$nspawn" || nspawn_status=$?
+  nspawn=
+  pid1=
+}
+# The host's id of a process of the container's.
+host_pid() {
+  local p
+  for p in $(pgrep -x nrvn-server); do
+    [ "$(awk '$1 == "NSpid:" { print $NF }' "/proc/$p/status")" = "$1" ] && { echo "$p"; return; }
+  done
+}
 inside() { nsenter -t "$pid1" -a "$@"; }
 # A command as mia, with the environment a desktop session would give it.
 # Started in the background (`as_mia ... &`), $! is nsenter itself, and the
@@ -190,6 +214,19 @@ serves() {  # port: answers the reachability check
     IFS= read -r -t 5 reply <&3 && [ "$reply" = NRVN:online ]' _ "$1" 2>/dev/null
 }
 closed() { ! nsenter -t "$pid1" -n bash -c 'exec 3<>"/dev/tcp/127.0.0.1/$1"' _ "$1" 2>/dev/null; }
+# A phone's power request: subscribe, then the command on the same
+# connection; prints the reply to it (heartbeats skipped).
+phone() {  # port command
+  nsenter -t "$pid1" -n bash -c '
+    exec 3<>"/dev/tcp/127.0.0.1/$1" || exit 1
+    printf "NRVN:2.2.0:subscribe" >&3
+    IFS= read -r -t 5 reply <&3 && [ "$reply" = NRVN:ok ] || exit 2
+    printf "NRVN:2.2.0:%s" "$2" >&3
+    while IFS= read -r -t 5 reply <&3; do
+      [ "$reply" = NRVN:heartbeat ] || { printf "%s\n" "$reply"; exit 0; }
+    done
+    exit 3' _ "$1" "$2" 2>/dev/null
+}
 listeners() { nsenter -t "$pid1" -n ss -Hltnp 2>/dev/null | awk '{ print $4, $6 }' | tr '\n' ';'; }
 
 # --- the driver: the page's buttons ---------------------------------------------
@@ -237,21 +274,38 @@ press start
 wait_for 30 state_is "running $A" || check_failed "the server from mia's directory did not start (state: $(last_state))"
 wait_for 30 grep -q 'Error creating systemd service: .*install the standalone package to run the server as a service' "$err" \
   || check_failed "no refusal of the unit for a server that mia can replace"
-[ ! -e "$unit" ] || check_failed "a unit was installed for $(grep ExecStart "$unit")"
+[ ! -e "$dropin" ] || check_failed "the service was installed from mia's directory: $(cat "$dropin")"
 press stop
 wait_for 30 state_is "stopped $A" || check_failed "Stop did not stop mia's server (state: $(last_state))"
 wait_for 10 closed "$A" || check_failed "port $A still open after Stop"
 stop_driver
 
 step=2
-say "step $step: Start on port $A installs and enables the unit"
+say "step $step: an older version's unit is replaced; Start on port $A enables the service"
+# As the application wrote it before the package shipped the unit.
+printf '%s\n' '[Unit]' 'Description=Norvane Server' 'After=network.target' '' '[Service]' 'Type=simple' \
+  'Environment="HOME=/home/mia"' 'ExecStart=/usr/lib/norvane/nrvn-server' 'RuntimeDirectory=nrvn-server' \
+  'Restart=on-failure' 'RestartSec=5' '' '[Install]' 'WantedBy=multi-user.target' >"$old_unit"
+inside systemctl daemon-reload
 start_driver /usr/lib/norvane
+wait_for 30 grep -q 'Linux systemd service created' "$err" || check_failed "the older unit was not replaced at start-up"
+[ ! -e "$old_unit" ] || check_failed "the older unit is still there"
+printf 'Environment=NRVN_USER_ID=%s\nEnvironment=HOME=/home/mia\nReadWritePaths=-/home/mia/.norvane\n' "$uid" \
+  >"$work/dropin.expected"
+grep -v '^#' "$dropin" 2>/dev/null | grep -v '^\[Service\]$' | cmp -s - "$work/dropin.expected" \
+  || check_failed "the drop-in is not mia's: $(cat "$dropin" 2>&1)"
+[ "$(inside systemctl show -p FragmentPath --value nrvn-server 2>&1)" = /lib/systemd/system/nrvn-server.service ] ||
+  [ "$(inside systemctl show -p FragmentPath --value nrvn-server 2>&1)" = /usr/lib/systemd/system/nrvn-server.service ] \
+  || check_failed "the service is not the package's unit: $(inside systemctl show -p FragmentPath --value nrvn-server 2>&1)"
 press start
 wait_for 30 state_is "running $A" || check_failed "the page does not say running on $A (state: $(last_state))"
 wait_for 30 serves "$A" || check_failed "port $A does not serve (listening: $(listeners))"
 enabled() { [ "$(inside systemctl is-enabled nrvn-server 2>&1)" = enabled ]; }
 wait_for 30 enabled || check_failed "the unit is not installed and enabled"
-grep -qx 'ExecStart=/usr/lib/norvane/nrvn-server' "$unit" 2>/dev/null || check_failed "the unit runs $(grep ExecStart "$unit")"
+# The hardened server, as mia's files see it: no capabilities but the two it needs.
+service_pid=$(inside systemctl show -p MainPID --value nrvn-server 2>/dev/null) || service_pid=0
+[ "$(awk '$1 == "CapBnd:" { print $2 }' "/proc/$(host_pid "$service_pid")/status" 2>/dev/null)" = 00000000000000c0 ] \
+  || check_failed "the service's server has the capabilities $(awk '$1 == "CapBnd:" { print $2 }' "/proc/$(host_pid "$service_pid")/status" 2>&1)"
 
 step=3
 say "step $step: the port changed to $B while running"
@@ -384,6 +438,34 @@ wait_for 30 closed "$C" || check_failed "port $C is still open after Stop (liste
 [ "$(inside systemctl is-active nrvn-server 2>&1)" = inactive ] \
   || check_failed "the service is $(inside systemctl is-active nrvn-server 2>&1) after Stop"
 stop_driver
+
+step=9
+say "step $step: power actions from a phone"
+inside systemctl start nrvn-server
+wait_for 30 serves "$C" || check_failed "the service does not serve $C (listening: $(listeners))"
+reply=$(phone "$C" sleep) || true
+[ "$reply" = NRVN:ok ] || check_failed "sleep was answered with '$reply'"
+wait_for 30 grep -q '⚠️ The system refused to suspend: .' "$server_log" 2>/dev/null \
+  || check_failed "the refused sleep is not in mia's log"
+[ "$(inside systemctl is-active nrvn-server 2>&1)" = active ] || check_failed "the service did not survive the sleep"
+
+say "step $step: restart"
+reply=$(phone "$C" restart) || true
+[ "$reply" = NRVN:ok ] || check_failed "restart was answered with '$reply'"
+powered_off 60 || check_failed "the container did not go down after restart"
+[ "$nspawn_status" = 133 ] || check_failed "the container ended with $nspawn_status, not a reboot (133)"
+grep -q '\[RESTART\] RESTART requested by 127.0.0.1' "$server_log" 2>/dev/null \
+  || check_failed "the restart is not in mia's log"
+boot
+wait_for 30 serves "$C" || check_failed "after the restart port $C does not serve (listening: $(listeners))"
+
+say "step $step: shutdown"
+reply=$(phone "$C" shutdown) || true
+[ "$reply" = NRVN:ok ] || check_failed "shutdown was answered with '$reply'"
+powered_off 60 || check_failed "the container did not go down after shutdown"
+[ "$nspawn_status" = 0 ] || check_failed "the container ended with $nspawn_status, not a power-off (0)"
+grep -q '\[POWER\] SHUTDOWN requested by 127.0.0.1' "$server_log" 2>/dev/null \
+  || check_failed "the shutdown is not in mia's log"
 say "steps done"
 
 if [ ${#failures[@]} -gt 0 ]; then

@@ -78,6 +78,12 @@ struct StandaloneServerBlocFixture {
         const QString app = appDir();
         QDir().mkpath(app);
         QFile::copy(QStringLiteral(NRVN_SERVER_BIN), app + "/nrvn-server");
+        // The package's service helper; the fake pkexec never runs it.
+        QFile helper(app + "/norvane-install-service");
+        helper.open(QIODevice::WriteOnly);
+        helper.write("#!/bin/sh\nexit 1\n");
+        helper.close();
+        helper.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
         writeScript("pkexec", QStringLiteral("echo \"$*\" >> '%1'\nexit 126\n").arg(dir.filePath("pkexec-calls")));
         QFile marker(app + "/standalone.mode");
         marker.open(QIODevice::WriteOnly);

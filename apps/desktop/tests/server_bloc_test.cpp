@@ -296,7 +296,9 @@ private slots:
         QDir().mkpath(f.dir.filePath("units"));
         QFile unit(f.dir.filePath("units/nrvn-server.service"));
         QVERIFY(unit.open(QIODevice::WriteOnly));
-        unit.write("[Unit]\nDescription=Norvane Server\n");
+        // As an older version wrote it, before the package shipped the unit.
+        unit.write("[Unit]\nDescription=Norvane Server\nAfter=network.target\n\n[Service]\nType=simple\n"
+                   "ExecStart=/usr/lib/norvane/nrvn-server\n");
         unit.close();
         QCoro::waitFor(f.autoStart->init());
         QVERIFY(rec.find("⚠️ The system service was not repaired; the next Start asks again"));
@@ -310,7 +312,7 @@ private slots:
         f.bloc->add(OnStartServer{});
         QTRY_COMPARE(f.bloc->state().status, ServerStatus::error);
         QCOMPARE(calls().size(), 2);
-        QVERIFY2(calls().last().contains("install -o root"), qPrintable(calls().last()));
+        QVERIFY2(calls().last().endsWith("/norvane-install-service"), qPrintable(calls().last()));
         const LogEntries logs = f.bloc->state().logs;
         QCOMPARE(logs.last()->message(),
                  "The installed system service is out of date and was not repaired; Start asks again");

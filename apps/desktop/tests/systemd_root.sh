@@ -7,7 +7,8 @@
 # here. Every root is Debian minbase with systemd, dbus, procps, iproute2 and
 # sudo, so that a real systemd boots in it (systemd-nspawn -b), a normal user
 # "mia" with a home, and pkexec replaced by a fake that runs its arguments as
-# root through sudo (nobody is there to type a password). On top:
+# root through sudo with PKEXEC_UID set (nobody is there to type a password).
+# On top:
 #   DEB [PACKAGE...]  the package's dependencies from the registry (and the
 #                     packages named), so that the package installs without
 #                     fetching anything; the package itself is not left in
@@ -21,7 +22,7 @@ deb=${1:-}
 extra=("$@")
 cache=${NORVANE_TEST_CACHE:-/var/cache/norvane-tests}
 # Raise when the steps below change what ends up in the root.
-recipe=1
+recipe=2
 include=systemd,dbus,procps,iproute2,sudo
 
 . /etc/os-release
@@ -86,8 +87,9 @@ if [ ! -s "$base" ]; then
   # Found before the package's pkexec on the default PATH.
   cat >"$root/usr/local/bin/pkexec" <<'EOF2'
 #!/bin/sh
-# Stand-in for pkexec: authorised at once, runs the command as root.
-exec sudo -n -- "$@"
+# Stand-in for pkexec: authorised at once, runs the command as root and, as
+# pkexec does, tells it in PKEXEC_UID who asked.
+exec sudo -n -- env PKEXEC_UID="$(id -u)" "$@"
 EOF2
   chmod 755 "$root/usr/local/bin/pkexec"
   # No console login prompt waiting on a terminal that is not there.

@@ -82,6 +82,10 @@ void Logger::openLogFile() {
     if (fd < 0) {
         const int error = errno;
         if (dirFd >= 0) ::close(dirFd);
+        if (const auto& refusal = files.refusal()) {
+            std::fprintf(stderr, "⚠️ Could not open log file: %s: %s\n", path.c_str(), refusal->c_str());
+            return;
+        }
         errno = error;
         reportOpenFailure(path);
         return;

@@ -7,6 +7,8 @@
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace nrvn {
@@ -61,6 +63,27 @@ private:
     gid_t previousGid_ = 0;
 };
 
+// The login group of `uid`, or none for an account without a passwd entry.
+std::optional<gid_t> loginGroup(uid_t uid) {
+    struct passwd entry{};
+    struct passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found) return std::nullopt;
+    return found->pw_gid;
+}
+
+// NRVN_USER_ID as a user id: decimal digits only, in range.
+std::optional<uid_t> parseUserId(const char* text) {
+    if (!text || !*text) return std::nullopt;
+    unsigned long long value = 0;
+    for (const char* c = text; *c; ++c) {
+        if (*c < '0' || *c > '9') return std::nullopt;
+        value = value * 10 + static_cast<unsigned>(*c - '0');
+        if (value >= static_cast<uid_t>(-1)) return std::nullopt;
+    }
+    return static_cast<uid_t>(value);
+}
+
 }  // namespace
 
 UserFiles UserFiles::forHome(const std::string& home) {
@@ -68,15 +91,29 @@ UserFiles UserFiles::forHome(const std::string& home) {
     files.home_ = withoutTrailingSlashes(home);
     if (::geteuid() != 0 || home.empty()) return files;
     struct stat st{};
-    if (::stat(files.home_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid == 0) return files;
+    const bool isDir = ::stat(files.home_.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (const char* named = std::getenv("NRVN_USER_ID"); named && *named) {
+        // The service: the user is the one named, whoever owns the home. A
+        // refusal leaves owner_ set, so that nothing is touched as root.
+        const auto uid = parseUserId(named);
+        const auto gid = uid ? loginGroup(*uid) : std::nullopt;
+        files.owner_ = Account{uid.value_or(static_cast<uid_t>(-1)), gid.value_or(static_cast<gid_t>(-1))};
+        if (!uid) {
+            files.refusal_ = "NRVN_USER_ID is not a user id: " + std::string(named);
+        } else if (!gid) {
+            files.refusal_ = "user " + std::to_string(*uid) + " has no passwd entry";
+        } else if (!isDir) {
+            files.refusal_ = "the home " + files.home_ + " is not a directory";
+        } else if (st.st_uid != *uid) {
+            files.refusal_ = "the home " + files.home_ + " belongs to user " + std::to_string(st.st_uid) +
+                             ", not to user " + std::to_string(*uid);
+        }
+        return files;
+    }
+    if (!isDir || st.st_uid == 0) return files;
     // The user's own group, as their login has it; the home's group if the
     // account is unknown.
-    gid_t gid = st.st_gid;
-    struct passwd entry{};
-    struct passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (::getpwuid_r(st.st_uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found) gid = found->pw_gid;
-    files.owner_ = Account{st.st_uid, gid};
+    files.owner_ = Account{st.st_uid, loginGroup(st.st_uid).value_or(st.st_gid)};
     return files;
 }
 
@@ -92,6 +129,10 @@ std::optional<uid_t> UserFiles::actingUser() const {
 
 int UserFiles::openDir(const std::string& dir, bool create) const {
     constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    if (refusal_) {
+        errno = EPERM;
+        return -1;
+    }
     ActingAs as(owner_);
     if (!as.ok()) {
         errno = EPERM;
@@ -130,6 +171,10 @@ int UserFiles::openDir(const std::string& dir, bool create) const {
 
 int UserFiles::openFile(int dirFd, const std::string& name, int flags, mode_t mode) const {
     if (!owner_) return ::openat(dirFd, name.c_str(), flags | O_CLOEXEC, mode);
+    if (refusal_) {
+        errno = EPERM;
+        return -1;
+    }
     ActingAs as(owner_);
     if (!as.ok()) {
         errno = EPERM;
@@ -159,6 +204,10 @@ int UserFiles::openFile(int dirFd, const std::string& name, int flags, mode_t mo
 }
 
 int UserFiles::rename(int dirFd, const std::string& from, const std::string& to) const {
+    if (refusal_) {
+        errno = EPERM;
+        return -1;
+    }
     ActingAs as(owner_);
     if (!as.ok()) {
         errno = EPERM;

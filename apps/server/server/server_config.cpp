@@ -20,6 +20,7 @@ namespace {
 struct ConfigFile {
     std::optional<std::string> content{};  // none: missing or unreadable
     bool tooLarge = false;
+    std::optional<std::string> refusal{};   // why the home was not looked into
 };
 
 // "{home}/.norvane/server_config.json" in full; nothing when it cannot be
@@ -27,6 +28,7 @@ struct ConfigFile {
 // configuration, which is never read into memory.
 ConfigFile readConfigFile(const std::string& home) {
     const UserFiles files = UserFiles::forHome(home);
+    if (files.refusal()) return {.refusal = files.refusal()};
     const int dir = files.openDir(home + "/.norvane", /*create=*/false);
     if (dir < 0) return {};
     const int fd = files.openFile(dir, "server_config.json", O_RDONLY);
@@ -125,6 +127,10 @@ int loadPort(Logger& logger) {
     const char* home = std::getenv("HOME");
     if (!home || !*home) return kDefaultPort;
     auto file = readConfigFile(home);
+    if (file.refusal) {
+        logger.Log("⚠️ Config file not read: %s; using default port %d", *file.refusal, kDefaultPort);
+        return kDefaultPort;
+    }
     if (file.tooLarge) {
         logger.Log("⚠️ Config file larger than %d KB, using default port %d", kMaxConfigBytes / 1024, kDefaultPort);
         return kDefaultPort;

@@ -50,7 +50,7 @@ std::string standardErrorOf(const std::function<void()>& body, const std::string
 class RootWithAUsersHome : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"HOME", "PROGRAMDATA", "NRVN_LOG_ROTATE_BYTES"}) {
+        for (const char* name : {"HOME", "PROGRAMDATA", "NRVN_LOG_ROTATE_BYTES", "NRVN_USER_ID"}) {
             if (const char* v = std::getenv(name)) saved_.emplace_back(name, v);
             ::unsetenv(name);
         }
@@ -69,6 +69,7 @@ protected:
         ::unsetenv("HOME");
         ::unsetenv("PROGRAMDATA");
         ::unsetenv("NRVN_LOG_ROTATE_BYTES");
+        ::unsetenv("NRVN_USER_ID");
         for (auto& [k, v] : saved_) ::setenv(k.c_str(), v.c_str(), 1);
     }
 
@@ -230,6 +231,63 @@ TEST_F(RootWithAUsersHome, RootsOwnHomeWorksAsBefore) {
     EXPECT_EQ(load().first, 9001);
     EXPECT_EQ(log(), "");
     EXPECT_EQ(ownerOf(root_ / "elsewhere/Norvane Server.log"), 0u);
+}
+
+// The system service names its user (NRVN_USER_ID): the home's files are
+// touched as that user only, and a home of anyone else is refused whole, with
+// the reason on standard error and in the log, the config and log as if
+// unreadable. Root's own or a shared home no longer turns the care off.
+TEST_F(RootWithAUsersHome, TheServiceActsOnlyAsTheUserItNames) {
+    struct Case {
+        std::string name;
+        uid_t homeOwner;
+        std::string userId;
+        std::string refusal;  // "" when the home is the user's
+    };
+    const std::vector<Case> cases = {
+        {"the user's home", kUser, std::to_string(kUser), ""},
+        {"a home of root", 0, std::to_string(kUser),
+         "belongs to user 0, not to user " + std::to_string(kUser)},
+        {"a home of another user", kUser - 1, std::to_string(kUser),
+         "belongs to user " + std::to_string(kUser - 1) + ", not to user " + std::to_string(kUser)},
+        {"not a user id", kUser, "65534x", "NRVN_USER_ID is not a user id: 65534x"},
+        {"no passwd entry", 4242424, "4242424", "user 4242424 has no passwd entry"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(norvane());
+        ASSERT_EQ(::chown(home().c_str(), c.homeOwner, kGroup), 0);
+        ::setenv("NRVN_USER_ID", c.userId.c_str(), 1);
+        std::filesystem::create_directories(norvane());
+        ASSERT_EQ(::chown(norvane().c_str(), c.homeOwner, kGroup), 0);
+        // In a home that is not the user's, what its owner planted: the log
+        // path leads to root's file.
+        if (!c.refusal.empty()) {
+            ASSERT_EQ(::symlink(secret().c_str(), logPath().c_str()), 0);
+        }
+        test::writeFile(configPath(), R"({"port": 9000})");
+        ASSERT_EQ(::chown(configPath().c_str(), c.homeOwner, kGroup), 0);
+
+        const UserFiles files = UserFiles::forHome(home());
+        const std::string errors = log();
+        auto [port, logged] = load();
+        if (c.refusal.empty()) {
+            EXPECT_EQ(files.actingUser(), std::optional<uid_t>(kUser));
+            EXPECT_EQ(files.refusal(), std::nullopt);
+            EXPECT_EQ(errors, "");
+            EXPECT_EQ(ownerOf(logPath()), kUser);
+            EXPECT_EQ(port, 9000);
+        } else {
+            EXPECT_NE(files.refusal().value_or("").find(c.refusal), std::string::npos) << files.refusal().value_or("");
+            EXPECT_EQ(errors.rfind("⚠️ Could not open log file: " + logPath() + ": ", 0), 0u) << errors;
+            EXPECT_NE(errors.find(c.refusal), std::string::npos) << errors;
+            EXPECT_TRUE(std::filesystem::is_symlink(logPath()));
+            EXPECT_EQ(port, 8081);
+            EXPECT_NE(logged.find("⚠️ Config file not read: "), std::string::npos) << logged;
+            EXPECT_NE(logged.find(c.refusal + "; using default port 8081"), std::string::npos) << logged;
+        }
+        EXPECT_EQ(test::readFile(secret()), "root's own\n");
+    }
 }
 
 }  // namespace
