@@ -7,27 +7,9 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 # differ from one release to the next. The version says which (2.2.0+deb12,
 # 2.2.0+deb13; a newer release's package is the newer one for apt), and the
 # changelog names the release.
-set(_norvane_os_id)
-set(_norvane_os_release)
-set(_norvane_os_codename)
-if(EXISTS /etc/os-release)
-  file(STRINGS /etc/os-release _norvane_os REGEX "^(ID|VERSION_ID|VERSION_CODENAME)=")
-  foreach(line IN LISTS _norvane_os)
-    string(REGEX REPLACE "^([A-Z_]+)=\"?([^\"]*)\"?$" "\\1;\\2" pair "${line}")
-    list(GET pair 0 key)
-    list(GET pair 1 value)
-    if(key STREQUAL "ID")
-      set(_norvane_os_id "${value}")
-    elseif(key STREQUAL "VERSION_ID")
-      set(_norvane_os_release "${value}")
-    else()
-      set(_norvane_os_codename "${value}")
-    endif()
-  endforeach()
-endif()
-if(_norvane_os_id STREQUAL "debian" AND _norvane_os_release MATCHES "^[0-9]+$")
-  set(CPACK_DEBIAN_PACKAGE_VERSION "${PROJECT_VERSION}+deb${_norvane_os_release}")
-  set(NORVANE_DEBIAN_DISTRIBUTION ${_norvane_os_codename})
+if(NORVANE_DEBIAN_RELEASE)
+  set(CPACK_DEBIAN_PACKAGE_VERSION "${PROJECT_VERSION}+deb${NORVANE_DEBIAN_RELEASE}")
+  set(NORVANE_DEBIAN_DISTRIBUTION ${NORVANE_DEBIAN_CODENAME})
 else()
   set(CPACK_DEBIAN_PACKAGE_VERSION "${PROJECT_VERSION}")
   set(NORVANE_DEBIAN_DISTRIBUTION stable)
@@ -145,9 +127,18 @@ if(NORVANE_PACKAGE_FLAVOR STREQUAL "standalone")
     "# and the systemd service start it from there, and its manual page says so.\n"
     "${CPACK_PACKAGE_NAME}: spare-manual-page [usr/share/man/man8/nrvn-server.8.gz]")
 endif()
-configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides.in ${_norvane_pkgdocs}/lintian-overrides @ONLY)
-install(FILES ${_norvane_pkgdocs}/lintian-overrides
-  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${CPACK_PACKAGE_NAME})
+# The Spanish translation is compiled into the program: Debian 12's lintian
+# reads the ASCII run of "conectándose" as a misspelt English "connect". Later
+# ones do not, and an override they do not use is a warning.
+set(_norvane_spelling_override)
+if(NORVANE_DEBIAN_RELEASE STREQUAL "12")
+  set(_norvane_spelling_override "${CPACK_PACKAGE_NAME}: spelling-error-in-binary conect connect [*/norvane-desktop]")
+endif()
+if(_norvane_spelling_override OR _norvane_flavor_overrides)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides.in ${_norvane_pkgdocs}/lintian-overrides @ONLY)
+  install(FILES ${_norvane_pkgdocs}/lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${CPACK_PACKAGE_NAME})
+endif()
 
 # Stripped programs (CPACK_STRIP_FILES) also lose the compiler's .comment and
 # .note sections, as Debian strips its own.

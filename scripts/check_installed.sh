@@ -67,8 +67,8 @@ export DISPLAY=:7
 norvane-desktop >"$work/first.log" 2>&1 &
 first=$!
 pids+=($first)
-wait_for 30 grep -q '^visible: true' "$work/ui.txt" || fail "the window did not show"
-wait_for 10 grep -q 'Update the phone app' "$work/ui.txt" || fail "the first-start notice did not show"
+wait_for 30 grep -qs '^visible: true' "$work/ui.txt" || fail "the window did not show"
+wait_for 10 grep -qs 'Update the phone app' "$work/ui.txt" || fail "the first-start notice did not show"
 grep -q '^migration_popup_shown=true' "$HOME/.config/norvane/preferences.ini" \
   || fail "the first-start notice was not recorded as shown"
 if grep -q 'this will hang forever' "$work/first.log"; then fail "the coroutine library warns"; fi
@@ -124,7 +124,7 @@ else
   exec 3>&-
   phone 8081
   for refusal in 'power off' restart suspend; do
-    wait_for 10 grep -q "The system refused to $refusal: Failed: Access denied" "$HOME/.norvane/Norvane Server.log" \
+    wait_for 10 grep -qs "The system refused to $refusal: Failed: Access denied" "$HOME/.norvane/Norvane Server.log" \
       || fail "the refused $refusal is not in the server's log"
   done
 fi

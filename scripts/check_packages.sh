@@ -119,7 +119,10 @@ check_package() {
     # rating of what it leaves the server, 0 to 10, at 2.5 or below).
     [ -f "$root/usr/lib/norvane/norvane-install-service" ] && [ -x "$root/usr/lib/norvane/norvane-install-service" ] \
       || fail "$package: /usr/lib/norvane/norvane-install-service missing or not executable"
-    unit=$(find "$root/lib/systemd/system" "$root/usr/lib/systemd/system" -name nrvn-server.service 2>/dev/null | head -n 1)
+    unit=
+    for dir in lib/systemd/system usr/lib/systemd/system; do
+      [ -f "$root/$dir/nrvn-server.service" ] && unit=$root/$dir/nrvn-server.service
+    done
     if [ -z "$unit" ]; then
       fail "$package: no nrvn-server.service in the systemd unit directory"
     else

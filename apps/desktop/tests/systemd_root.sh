@@ -76,7 +76,7 @@ base=$cache/systemd-base-$suite-$base_key.tar
 if [ ! -s "$base" ]; then
   root=$(mktemp -d "$cache/root.XXXXXX")
   chmod 755 "$root"  # the container's /
-  echo "preparing the systemd test root ($suite from $mirror), once per machine..." >&2
+  echo "preparing a $suite root from $mirror, once per machine..." >&2
   debootstrap --variant=minbase --include="$include" "$suite" "$root" "$mirror" >"$root.log" 2>&1 \
     || { tail -n 30 "$root.log" >&2; rm -f "$root.log"; exit 1; }
   rm -f "$root.log"

@@ -1,0 +1,41 @@
+# The Debian release this tree is built on. Packages are built on, and for,
+# one release: the libraries they link and where files belong differ.
+#   NORVANE_DEBIAN_RELEASE   12, 13, ... (empty when not Debian)
+#   NORVANE_DEBIAN_CODENAME  bookworm, trixie, ...
+#   NORVANE_SYSTEMD_UNIT_DIR where the distribution's packages put systemd units
+set(NORVANE_DEBIAN_RELEASE)
+set(NORVANE_DEBIAN_CODENAME)
+if(EXISTS /etc/os-release)
+  file(STRINGS /etc/os-release _norvane_os REGEX "^(ID|VERSION_ID|VERSION_CODENAME)=")
+  set(_norvane_os_id)
+  foreach(line IN LISTS _norvane_os)
+    string(REGEX REPLACE "^([A-Z_]+)=\"?([^\"]*)\"?$" "\\1;\\2" pair "${line}")
+    list(GET pair 0 key)
+    list(GET pair 1 value)
+    if(key STREQUAL "ID")
+      set(_norvane_os_id "${value}")
+    elseif(key STREQUAL "VERSION_ID")
+      set(NORVANE_DEBIAN_RELEASE "${value}")
+    else()
+      set(NORVANE_DEBIAN_CODENAME "${value}")
+    endif()
+  endforeach()
+  if(NOT _norvane_os_id STREQUAL "debian" OR NOT NORVANE_DEBIAN_RELEASE MATCHES "^[0-9]+$")
+    set(NORVANE_DEBIAN_RELEASE)
+    set(NORVANE_DEBIAN_CODENAME)
+  endif()
+endif()
+
+# systemd says where in its pkg-config file (Debian 13 ships that in systemd-dev); Debian 12 keeps units
+# in /lib, later releases in /usr/lib.
+find_package(PkgConfig QUIET)
+if(PkgConfig_FOUND)
+  pkg_get_variable(NORVANE_SYSTEMD_UNIT_DIR systemd systemdsystemunitdir)
+endif()
+if(NOT NORVANE_SYSTEMD_UNIT_DIR)
+  if(NORVANE_DEBIAN_RELEASE AND NORVANE_DEBIAN_RELEASE GREATER_EQUAL 13)
+    set(NORVANE_SYSTEMD_UNIT_DIR /usr/lib/systemd/system)
+  else()
+    set(NORVANE_SYSTEMD_UNIT_DIR /lib/systemd/system)
+  endif()
+endif()
