@@ -140,5 +140,7 @@ rm -rf "$root/root/package.deb" "$root/root/setup.sh" "$root"/var/lib/apt/lists/
 tar --numeric-owner -C "$root" -cf "$tar.part" .
 mv "$tar.part" "$tar"
 # Roots made from other inputs for the same purpose are not used again.
-find "$cache" -maxdepth 1 -name "systemd-root-$suite-$name-*.tar" ! -path "$tar" -delete
+# (The key's 16 hex digits: norvane-desktop's must not match norvane-desktop-standalone's.)
+hex=[0-9a-f][0-9a-f][0-9a-f][0-9a-f]
+find "$cache" -maxdepth 1 -name "systemd-root-$suite-$name-$hex$hex$hex$hex.tar" ! -path "$tar" -delete
 echo "$tar"
