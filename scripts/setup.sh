@@ -10,6 +10,9 @@ PACKAGES=(
   libasio-dev nlohmann-json3-dev
   # norvane-desktop (Qt 6, QCoro) and the tools its tests check real artefacts with
   qt6-base-dev qt6-declarative-dev qcoro-qt6-dev libgl-dev qt6-qpa-plugins
+  # qmllint, which checks the views' types and properties (a test), and the type information of the Qt
+  # modules it checks them against
+  qt6-declarative-dev-tools qml6-module-qtqml qml6-module-qtqml-models
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qtquick-shapes
   desktop-file-utils libglib2.0-bin systemd xvfb xauth trayer xdotool libx11-dev
@@ -19,7 +22,7 @@ PACKAGES=(
   # fonts for emoji in log lines, Devanagari (Hindi) and Chinese
   fonts-noto-color-emoji fonts-lohit-deva fonts-wqy-microhei
   # tests, benchmarks and fuzzing; a real browser for what a web page can send to the port
-  googletest libgtest-dev libgmock-dev clang libclang-rt-dev procps util-linux chromium
+  googletest libgtest-dev libgmock-dev clang libclang-rt-dev procps util-linux chromium valgrind
   # the systemd test: a container that boots systemd, from a root that debootstrap makes
   # (apps/desktop/tests/systemd_root.sh keeps it in /var/cache/norvane-tests)
   systemd-container debootstrap

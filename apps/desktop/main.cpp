@@ -12,11 +12,11 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/bootstrap.h"
-#include "core/error/error_handler.h"
+#include "shell/bootstrap.h"
+#include "shell/error/error_handler.h"
 #include "core/error/unawaited.h"
-#include "core/view_loader.h"
-#include "core/window_manager.h"
+#include "shell/view_loader.h"
+#include "shell/window_manager.h"
 #include "di/service_locator.h"
 #include "presentation/qml_plugins.h"
 #include "services/logger_service.h"
@@ -78,7 +78,7 @@ QCoro::Task<> startUp(QStringList arguments, QStringList runtimeArguments, QQmlE
     if (failure) {
         const QString error = errorText(failure);
         ErrorHandler::instance().handleError(error);
-        showView(engine, window, QStringLiteral("core/error/FallbackApp.qml"), {{"error", error}});
+        showView(engine, window, QStringLiteral("shell/error/FallbackApp.qml"), {{"error", error}});
         co_return;
     }
     if (!firstInstance) {

@@ -7,7 +7,7 @@
 
 #include "config/desktop_config.h"
 #include "core/app_mode_service.h"
-#include "core/window_manager.h"
+#include "shell/window_manager.h"
 #include "core/error/unawaited.h"
 #include "di/service_locator.h"
 #include "locales/localization.h"

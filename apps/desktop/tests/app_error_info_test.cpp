@@ -7,7 +7,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#include "core/error/app_error_info.h"
+#include "shell/error/app_error_info.h"
 
 using namespace nrvn;
 

@@ -8,8 +8,8 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/bootstrap.h"
-#include "core/window_manager.h"
+#include "shell/bootstrap.h"
+#include "shell/window_manager.h"
 #include "scoped_env.h"
 #include "test_helpers.h"
 

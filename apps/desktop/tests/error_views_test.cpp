@@ -8,8 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "core/error/error_handler.h"
-#include "core/view_loader.h"
+#include "shell/error/error_handler.h"
+#include "shell/view_loader.h"
 #include "log_recorder.h"
 #include "presentation/qml_plugins.h"
 #include "services/logger_service.h"
@@ -43,7 +43,7 @@ private slots:
     }
 
     void theFallbackViewReportsAndQuitsWithOne() {
-        QQuickItem* view = showView(*m_engine, *m_window, QStringLiteral("core/error/FallbackApp.qml"),
+        QQuickItem* view = showView(*m_engine, *m_window, QStringLiteral("shell/error/FallbackApp.qml"),
                                     {{"error", "ServiceNotRegistered: PreferencesStore"}});
         QVERIFY(view);
         const QStringList lines = textOf(view, "report").split('\n', Qt::SkipEmptyParts);

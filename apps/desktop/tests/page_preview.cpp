@@ -16,6 +16,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "bloc_stand_ins.h"
 #include "di/service_locator.h"
 #include "locales/app_locales.h"
 #include "locales/localization.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
     localization.localization().setSystemLocale(nrvn::Locale(parser.value("locale")));
     QCoro::waitFor(localization.init());
 
+    nrvn::testing::registerBlocStandIns();
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.setInitialProperties({

@@ -2,11 +2,13 @@
 #include <QQmlEngine>
 #include <QtQuickTest>
 
+#include "bloc_stand_ins.h"
 #include "presentation/qml_plugins.h"
 
 class Setup : public QObject {
     Q_OBJECT
 public slots:
+    void applicationAvailable() { nrvn::testing::registerBlocStandIns(); }
     void qmlEngineAvailable(QQmlEngine* engine) { engine->addImportPath(QStringLiteral("qrc:/qt/qml")); }
 };
 

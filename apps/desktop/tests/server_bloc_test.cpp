@@ -13,6 +13,7 @@
 #include "core/error/unawaited.h"
 #include "firewall_fakes.h"
 #include "log_recorder.h"
+#include "property_notifications.h"
 #include "server_bloc_fixture.h"
 #include "test_helpers.h"
 
@@ -42,6 +43,32 @@ QList<ServerStatus> statusesOf(const QSignalSpy& spy) {
         if (out.isEmpty() || out.last() != s) out << s;
     }
     return out;
+}
+
+// An event on the settled fixture (stopped, address 10.0.0.5, nothing else
+// known) and the properties that signal a change, in declaration order.
+struct NotificationCase {
+    const char* tag;
+    ServerEvent event;
+    QStringList notified;
+};
+const std::vector<NotificationCase>& notificationCases() {
+    static const std::vector<NotificationCase> cases{
+        {"a log line", OnLogReceived{{LogEntry::now("line")}}, {}},
+        {"the same network values", OnNetworkInfoChanged{"10.0.0.5", std::nullopt, VpnInfo::notConnected(), {}}, {}},
+        {"a new address", OnNetworkInfoChanged{"10.0.0.6", std::nullopt, VpnInfo::notConnected(), {}}, {"ipAddress"}},
+        {"a MAC address with Wake-on-LAN",
+         OnNetworkInfoChanged{"10.0.0.5", "AA:BB:CC:DD:EE:FF", VpnInfo::notConnected(),
+                              WakeOnLan{"enp3s0", WakeOnLanState::on}},
+         {"macAddress", "wakeOnLan"}},
+        {"a VPN", OnNetworkInfoChanged{"10.0.0.5", std::nullopt, VpnInfo{true, "wg0", "VPN", "10.8.0.2"}, {}},
+         {"vpnInfo"}},
+        {"a status the button follows", OnServerStatusChanged{ServerStatus::running}, {"status", "action"}},
+        {"a status the button does not follow", OnServerStatusChanged{ServerStatus::error}, {"status"}},
+        {"retrying while stopped", OnRetryingChanged{true}, {"retrying"}},
+        {"the logs drawer", OnToggleLogsDrawer{}, {"isLogsDrawerOpen"}},
+    };
+    return cases;
 }
 
 }  // namespace
@@ -98,33 +125,56 @@ private slots:
         LogEntries all;
         for (int i = 0; i < before + batch; ++i) all << LogEntry::now(QString::number(i));
         for (int i = 0; i < before; ++i) f.bloc.add(OnLogReceived{{all[i]}});
-        QSignalSpy viewChanges(&f.bloc, &ServerBloc::viewChanged);
+        auto* logs = f.bloc.property("logs").value<QAbstractItemModel*>();
+        QSignalSpy inserted(logs, &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(logs, &QAbstractItemModel::modelReset);
+        PropertyNotifications notifications(&f.bloc);
         f.states.clear();
 
         f.bloc.add(OnLogReceived{all.sliced(before)});
         QCOMPARE(f.states.size(), 1);
-        QCOMPARE(viewChanges.size(), 1);
+        // One change of the list: new rows, or all anew when none of the old ones stays.
+        QCOMPARE(inserted.size() + reset.size(), 1);
+        // Nothing else on the page has changed.
+        QCOMPARE(notifications.notified(), QStringList());
         const LogEntries expected = all.sliced(std::max(0, before + batch - 100));
         QCOMPARE(f.bloc.state().logs, expected);
-        auto* logs = f.bloc.property("logs").value<QAbstractItemModel*>();
         QCOMPARE(logs->rowCount(), expected.size());
         QCOMPARE(logs->index(0, 0).data(Qt::DisplayRole).toString(), expected.last()->message());
         QCOMPARE(logs->index(logs->rowCount() - 1, 0).data(Qt::DisplayRole).toString(), expected.first()->message());
     }
 
+    // Each property the page binds to signals only its own change: a log
+    // line or a network check that finds nothing new re-evaluates nothing.
+    void eachPropertyNotifiesOnlyWhenItsValueChanged_data() {
+        QTest::addColumn<int>("row");
+        for (int i = 0; i < int(notificationCases().size()); ++i)
+            QTest::newRow(notificationCases()[i].tag) << i;
+    }
+    void eachPropertyNotifiesOnlyWhenItsValueChanged() {
+        QFETCH(int, row);
+        const NotificationCase& c = notificationCases()[row];
+        Fixture f;
+        QTRY_COMPARE(f.bloc.state().ipAddress, std::optional<QString>("10.0.0.5"));
+        PropertyNotifications notifications(&f.bloc);
+        f.bloc.add(c.event);
+        QCOMPARE(notifications.notified(), c.notified);
+    }
+
     void viewsReadTheStateAndAddEventsThroughTheObject() {
         Fixture f;
-        QSignalSpy viewChanges(&f.bloc, &ServerBloc::viewChanged);
+        QTRY_VERIFY(f.bloc.state().ipAddress.has_value());  // the first network values are in
+        PropertyNotifications notifications(&f.bloc);
         const VpnInfo vpn{true, "wg0", "VPN", std::nullopt};
         f.bloc.add(OnNetworkInfoChanged{"192.168.1.7", std::nullopt, vpn, std::nullopt});
-        QVERIFY(!viewChanges.isEmpty());
+        QCOMPARE(notifications.notified(), (QStringList{"ipAddress", "vpnInfo"}));
         QCOMPARE(f.bloc.property("status").toString(), QStringLiteral("stopped"));
         QCOMPARE(f.bloc.property("ipAddress").toString(), QStringLiteral("192.168.1.7"));
         QVERIFY(f.bloc.property("macAddress").isNull());
-        const QVariantMap vpnValue = f.bloc.property("vpnInfo").toMap();
-        QCOMPARE(vpnValue.value("isConnected").toBool(), true);
-        QCOMPARE(vpnValue.value("interfaceName").toString(), QStringLiteral("wg0"));
-        QVERIFY(vpnValue.value("ipAddress").isNull());
+        const auto vpnValue = f.bloc.property("vpnInfo").value<VpnView>();
+        QCOMPARE(vpnValue.isConnected(), true);
+        QCOMPARE(vpnValue.interfaceName().toString(), QStringLiteral("wg0"));
+        QVERIFY(vpnValue.ipAddress().isNull());
 
         f.bloc.add(OnLogReceived{{LogEntry::now("first")}});
         f.bloc.add(OnLogReceived{{LogEntry::now("second")}});
@@ -378,7 +428,7 @@ private slots:
         QCOMPARE(f.bloc.state().firewallPortAllowed, true);
         QCOMPARE(f.bloc.state().firewallAllowFailed, false);
         QCOMPARE(lastLog(), "✅ Firewall: port 8081/tcp allowed (ufw)");
-        QCOMPARE(f.bloc.firewallValue().value("portAllowed").toBool(), true);
+        QCOMPARE(f.bloc.property("firewall").value<FirewallView>().portAllowed, true);
 
         f.bloc.add(OnSetPort{8090});
         QTRY_COMPARE(f.bloc.state().port, 8090);
@@ -434,11 +484,12 @@ private slots:
     void theWakeOnLanSettingFollowsTheNetworkInformation() {
         Fixture f;
         QTRY_COMPARE(f.bloc.state().ipAddress, std::optional<QString>("10.0.0.5"));
-        QCOMPARE(f.bloc.wakeOnLanValue(), QVariant::fromValue(nullptr));
+        QCOMPARE(f.bloc.wakeOnLan().state(), QString());
         f.bloc.add(OnNetworkInfoChanged{"192.168.1.7", "AA:BB:CC:DD:EE:FF", VpnInfo::notConnected(),
                                         WakeOnLan{"enp3s0", WakeOnLanState::off}});
-        QCOMPARE(f.bloc.wakeOnLanValue().toMap(),
-                 (QVariantMap{{"interfaceName", "enp3s0"}, {"state", "off"}}));
+        const auto wol = f.bloc.property("wakeOnLan").value<WakeOnLanView>();
+        QCOMPARE(wol.interfaceName(), QStringLiteral("enp3s0"));
+        QCOMPARE(wol.state(), QStringLiteral("off"));
         f.bloc.add(OnNetworkInfoChanged{"192.168.1.7", std::nullopt, VpnInfo::notConnected(), std::nullopt});
         QCOMPARE(f.bloc.state().wakeOnLan, std::nullopt);
     }

@@ -130,7 +130,7 @@ private slots:
                                                     .stopping = "server.stopping",
                                                     .exit = "tray.exit"}));
         // As the window does: the tray follows the bloc's action.
-        connect(&f.bloc, &ServerBloc::viewChanged, &tray,
+        connect(&f.bloc, &ServerBloc::actionChanged, &tray,
                 [&] { QCoro::waitFor(tray.setServerAction(f.bloc.action())); });
 
         QQmlEngine engine;

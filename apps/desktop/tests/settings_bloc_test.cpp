@@ -5,6 +5,7 @@
 #include "bloc/settings/settings_bloc.h"
 #include "core/app_mode_service.h"
 #include "core/error/unawaited.h"
+#include "property_notifications.h"
 #include "services/logger_service.h"
 #include "services/preferences_store.h"
 #include "services/settings_service.h"
@@ -54,7 +55,7 @@ private slots:
 
     void viewsReadTheStateAndAddEventsThroughTheObject() {
         Fixture f;
-        QSignalSpy viewChanges(&f.bloc, &SettingsBloc::viewChanged);
+        testing::PropertyNotifications notifications(&f.bloc);
         QVERIFY(QMetaObject::invokeMethod(&f.bloc, "loadSettings"));
         QCOMPARE(f.bloc.property("themeMode").toString(), QStringLiteral("light"));
         QCOMPARE(f.bloc.property("isLoading").toBool(), false);
@@ -62,7 +63,7 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(&f.bloc, "changePort", Q_ARG(int, 9000)));
         QCOMPARE(f.bloc.property("themeMode").toString(), QStringLiteral("dark"));
         QCOMPARE(f.bloc.property("port").toInt(), 9000);
-        QCOMPARE(viewChanges.size(), 3);
+        QCOMPARE(notifications.notified(), (QStringList{"themeMode", "themeMode", "port", "isLoading"}));
         QTRY_COMPARE(f.prefs.getInt("server_port"), std::optional<int>(9000));
     }
 

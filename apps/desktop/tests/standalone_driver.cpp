@@ -19,7 +19,7 @@
 #include <QCoro/QCoroTask>
 
 #include "bloc/server/server_bloc.h"
-#include "core/di/locator.h"
+#include "shell/di/locator.h"
 #include "core/error/unawaited.h"
 #include "di/foundation_module.h"
 #include "di/service_locator.h"

@@ -11,8 +11,8 @@
 
 #include "bloc/settings/settings_bloc.h"
 #include "core/app_mode_service.h"
-#include "core/di/locator.h"
-#include "core/error/error_handler.h"
+#include "shell/di/locator.h"
+#include "shell/error/error_handler.h"
 #include "di/foundation_module.h"
 #include "log_recorder.h"
 #include "presentation/app/blocs_wrapper.h"

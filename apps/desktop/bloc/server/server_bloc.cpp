@@ -1,5 +1,7 @@
 #include "bloc/server/server_bloc.h"
 
+#include <utility>
+
 #include <QDebug>
 #include <QPointer>
 #include <QTimer>
@@ -29,11 +31,11 @@ ServerBloc::ServerBloc(TcpServerService& server, NetworkInfoService& network, Au
                        SettingsService& settings, FirewallService& firewall, int initialPort,
                        bool startMinimized, QObject* parent)
     : QObject(parent),
-      m_server(server),
-      m_network(network),
-      m_autoStart(autoStart),
-      m_settings(settings),
-      m_firewall(firewall) {
+      m_server(&server),
+      m_network(&network),
+      m_autoStart(&autoStart),
+      m_settings(&settings),
+      m_firewall(&firewall) {
     qRegisterMetaType<ServerState>();
     m_state.status = server.status();
     m_state.port = initialPort;
@@ -58,19 +60,29 @@ ServerBloc::ServerBloc(TcpServerService& server, NetworkInfoService& network, Au
     }
 }
 
-void ServerBloc::emitState(const ServerState& next) {
-    if (m_closed || next == m_state) return;
-    m_state = next;
-    m_logModel.setEntries(m_state.logs);
-    emit stateChanged(m_state);
-    emit viewChanged();
+ServerBloc::ServerBloc(QObject* parent) : QObject(parent) {
+    qRegisterMetaType<ServerState>();
 }
 
-namespace {
-QVariant textOrNull(const std::optional<QString>& text) {
-    return text ? QVariant(*text) : QVariant::fromValue(nullptr);
+void ServerBloc::emitState(const ServerState& next) {
+    if (m_closed || next == m_state) return;
+    const ServerState before = std::exchange(m_state, next);
+    if (before.logs != m_state.logs) m_logModel.setEntries(m_state.logs);
+    emit stateChanged(m_state);
+    if (before.status != m_state.status) emit statusChanged();
+    if (before.ipAddress != m_state.ipAddress) emit ipAddressChanged();
+    if (before.macAddress != m_state.macAddress) emit macAddressChanged();
+    if (before.vpnInfo != m_state.vpnInfo) emit vpnInfoChanged();
+    if (before.isLogsDrawerOpen != m_state.isLogsDrawerOpen) emit isLogsDrawerOpenChanged();
+    if (before.port != m_state.port) emit portChanged();
+    if (before.retrying != m_state.retrying) emit retryingChanged();
+    if (serverActionFor(before.status, before.retrying) != action()) emit actionChanged();
+    if (before.wakeOnLan != m_state.wakeOnLan) emit wakeOnLanChanged();
+    if (before.firewall != m_state.firewall || before.firewallPortAllowed != m_state.firewallPortAllowed ||
+        before.firewallAllowing != m_state.firewallAllowing ||
+        before.firewallAllowFailed != m_state.firewallAllowFailed)
+        emit firewallChanged();
 }
-}  // namespace
 
 QString ServerBloc::statusName() const {
     return nameOf(m_state.status);
@@ -84,25 +96,8 @@ QVariant ServerBloc::macAddressValue() const {
     return textOrNull(m_state.macAddress);
 }
 
-QVariant ServerBloc::wakeOnLanValue() const {
-    if (!m_state.wakeOnLan) return QVariant::fromValue(nullptr);
-    return QVariantMap{{QStringLiteral("interfaceName"), m_state.wakeOnLan->interfaceName},
-                       {QStringLiteral("state"), nameOf(m_state.wakeOnLan->state)}};
-}
-
-QVariantMap ServerBloc::firewallValue() const {
-    return {{QStringLiteral("active"), m_state.firewall},
-            {QStringLiteral("portAllowed"), m_state.firewallPortAllowed},
-            {QStringLiteral("allowing"), m_state.firewallAllowing},
-            {QStringLiteral("allowFailed"), m_state.firewallAllowFailed}};
-}
-
-QVariantMap ServerBloc::vpnInfoValue() const {
-    const VpnInfo& vpn = m_state.vpnInfo;
-    return {{QStringLiteral("isConnected"), vpn.isConnected},
-            {QStringLiteral("interfaceName"), textOrNull(vpn.interfaceName)},
-            {QStringLiteral("vpnType"), textOrNull(vpn.vpnType)},
-            {QStringLiteral("ipAddress"), textOrNull(vpn.ipAddress)}};
+FirewallView ServerBloc::firewall() const {
+    return {m_state.firewall, m_state.firewallPortAllowed, m_state.firewallAllowing, m_state.firewallAllowFailed};
 }
 
 void ServerBloc::add(const ServerEvent& event) {
@@ -117,7 +112,7 @@ void ServerBloc::add(const ServerEvent& event) {
                    },
                    [this](const OnLogReceived& e) { onLogReceived(e.entries); },
                    [this](const OnClearLogs&) {
-                       m_server.clearLogs();
+                       m_server->clearLogs();
                        emitState(m_state.copyWith({.logs = QList<LogEntryPtr>{}}));
                    },
                    [this](const OnNetworkInfoChanged& e) { onNetworkInfoChanged(e); },
@@ -136,7 +131,7 @@ void ServerBloc::add(const ServerEvent& event) {
 // provider may have closed and deleted it meanwhile.
 QCoro::Task<> ServerBloc::initialNetworkQuery() {
     const QPointer<ServerBloc> self(this);
-    const NetworkInfo info = co_await m_network.getNetworkInfo();
+    const NetworkInfo info = co_await m_network->getNetworkInfo();
     if (!self) co_return;
     qDebug().noquote() << QStringLiteral("🔵 Initial network info: IP=%1, MAC=%2")
                               .arg(info.ipAddress.value_or(QStringLiteral("null")),
@@ -149,14 +144,14 @@ QCoro::Task<> ServerBloc::initialNetworkQuery() {
 QCoro::Task<> ServerBloc::onStartServer() {
     if (action() != ServerAction::start) co_return;
     const QPointer<ServerBloc> self(this);
-    m_server.setPort(m_state.port);
-    const bool started = co_await m_server.startServer();
-    if (self && started && !m_autoStart.autoStartEnabled()) co_await m_autoStart.enable();
+    m_server->setPort(m_state.port);
+    const bool started = co_await m_server->startServer();
+    if (self && started && !m_autoStart->autoStartEnabled()) co_await m_autoStart->enable();
 }
 
 QCoro::Task<> ServerBloc::onStopServer() {
     if (action() != ServerAction::stop && action() != ServerAction::stopRetrying) co_return;
-    co_await m_server.stopServer();
+    co_await m_server->stopServer();
 }
 
 void ServerBloc::onLogReceived(const LogEntries& entries) {
@@ -176,7 +171,7 @@ void ServerBloc::onNetworkInfoChanged(const OnNetworkInfoChanged& e) {
 }
 
 void ServerBloc::onCheckFirewall() {
-    const FirewallStatus found = m_firewall.status(m_state.port);
+    const FirewallStatus found = m_firewall->status(m_state.port);
     emitState(m_state.copyWith({.firewall = nameOf(found.kind), .firewallPortAllowed = found.portAllowed}));
 }
 
@@ -185,10 +180,10 @@ QCoro::Task<> ServerBloc::onAllowFirewallPort() {
     const QPointer<ServerBloc> self(this);
     const int port = m_state.port;
     emitState(m_state.copyWith({.firewallAllowing = true, .firewallAllowFailed = false}));
-    const FirewallAllowResult result = co_await m_firewall.allowPort(QString::number(port));
+    const FirewallAllowResult result = co_await m_firewall->allowPort(QString::number(port));
     if (!self) co_return;
     onLogReceived({LogEntry::now(result.message)});
-    const FirewallStatus found = m_firewall.status(m_state.port);
+    const FirewallStatus found = m_firewall->status(m_state.port);
     // The failure is told beside the port it was for only.
     emitState(m_state.copyWith({.firewall = nameOf(found.kind),
                                 .firewallPortAllowed = found.portAllowed,
@@ -203,40 +198,40 @@ QCoro::Task<> ServerBloc::onSetPort(int port) {
     onCheckFirewall();
     // An out-of-range port fails here, after the state shows it: the server's
     // port is then left alone.
-    co_await m_settings.setPort(port);
+    co_await m_settings->setPort(port);
     if (!self) co_return;
-    if (m_server.status() != ServerStatus::running) {
-        m_server.setPort(port);
+    if (m_server->status() != ServerStatus::running) {
+        m_server->setPort(port);
         co_return;
     }
     // The server is stopped where it listens before the new port is used; one
     // that is still running afterwards is not started again.
-    co_await m_server.stopServer();
+    co_await m_server->stopServer();
     if (!self) co_return;
-    if (m_server.status() != ServerStatus::stopped) {
+    if (m_server->status() != ServerStatus::stopped) {
         // Still serving on the old port: that is the port shown and kept.
         const QString why = QStringLiteral("⚠️ The port stays %1: the server could not be stopped there");
         onLogReceived({LogEntry::now(why.arg(previous))});
         emitState(m_state.copyWith({.port = previous}));
         onCheckFirewall();
-        co_await m_settings.setPort(previous);
+        co_await m_settings->setPort(previous);
         co_return;
     }
-    m_server.setPort(port);
+    m_server->setPort(port);
     QTimer pause;
     pause.setSingleShot(true);
     pause.start(m_portChangePause);
     co_await pause;
     if (!self) co_return;
-    co_await m_server.startServer();
+    co_await m_server->startServer();
 }
 
 QCoro::Task<> ServerBloc::close() {
     for (const auto& c : m_subscriptions) disconnect(c);
     m_subscriptions.clear();
-    m_firewall.stopWatching();
-    m_network.dispose();
-    co_await m_server.dispose();
+    m_firewall->stopWatching();
+    m_network->dispose();
+    co_await m_server->dispose();
     m_closed = true;
 }
 

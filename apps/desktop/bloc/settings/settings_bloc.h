@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
 
@@ -14,16 +15,19 @@ class SettingsService;
 // popup and the port selector.
 class SettingsBloc : public QObject {
     Q_OBJECT
-    // The state as the views read it; the mode by its stored name.
-    Q_PROPERTY(QString themeMode READ themeModeName NOTIFY viewChanged)
-    Q_PROPERTY(int port READ port NOTIFY viewChanged)
-    Q_PROPERTY(bool isLoading READ isLoading NOTIFY viewChanged)
+    QML_ELEMENT
+    QML_UNCREATABLE("made by BlocsWrapper")
+    // The state as the views read it; the mode by its stored name. Each
+    // property notifies only when its own value changed.
+    Q_PROPERTY(QString themeMode READ themeModeName NOTIFY themeModeChanged)
+    Q_PROPERTY(int port READ port NOTIFY portChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
 public:
     SettingsBloc(SettingsService& settings, ThemeService& theme, QObject* parent = nullptr);
 
     const SettingsState& state() const { return m_state; }
     // Handles the event; handlers that wait for the store may overlap.
-    void add(const SettingsEvent& event);
+    virtual void add(const SettingsEvent& event);
 
     // The views' actions, each adding its event.
     Q_INVOKABLE void loadSettings() { add(OnLoadSettings{}); }
@@ -37,15 +41,22 @@ public:
 signals:
     // Every new state that differs from the one before.
     void stateChanged(const nrvn::SettingsState& state);
-    void viewChanged();
+    void themeModeChanged();
+    void portChanged();
+    void isLoadingChanged();
+
+protected:
+    // Without collaborators, for stand-ins that replace add() (views with
+    // sample data).
+    explicit SettingsBloc(QObject* parent);
+    void emitState(const SettingsState& next);
 
 private:
-    void emitState(const SettingsState& next);
     QCoro::Task<> onChangeTheme(OnChangeTheme event);
     QCoro::Task<> onChangePort(OnChangePort event);
 
-    SettingsService& m_settings;
-    ThemeService& m_theme;
+    SettingsService* m_settings = nullptr;
+    ThemeService* m_theme = nullptr;
     SettingsState m_state;
 };
 

@@ -6,8 +6,8 @@ import Norvane.Desktop
 Item {
     id: home
 
-    property var serverBloc
-    property var settingsBloc
+    required property ServerBloc serverBloc
+    required property SettingsBloc settingsBloc
     property var services
 
     property bool _updateChecked: false

@@ -7,8 +7,8 @@ import Norvane.Desktop
 Item {
     id: app
 
-    property var serverBloc
-    property var settingsBloc
+    required property ServerBloc serverBloc
+    required property SettingsBloc settingsBloc
     property var services: AppServices
 
     property string _lastAction: ""
@@ -19,7 +19,7 @@ Item {
     Binding {
         target: AppTheme
         property: "mode"
-        value: app.settingsBloc ? app.settingsBloc.themeMode : "system"
+        value: app.settingsBloc.themeMode
     }
 
     Component.onCompleted: {
@@ -41,11 +41,13 @@ Item {
 
     Connections {
         target: app.serverBloc
-        function onViewChanged() { app._followServerAction(); }
+        function onActionChanged() { app._followServerAction(); }
     }
     Connections {
         target: app.settingsBloc
-        function onViewChanged() { app._updateTitle(); }
+        function onThemeModeChanged() { app._updateTitle(); }
+        function onPortChanged() { app._updateTitle(); }
+        function onIsLoadingChanged() { app._updateTitle(); }
     }
     Connections {
         target: app._window

@@ -7,8 +7,8 @@ import Norvane.Desktop
 Item {
     id: wrapper
 
-    property var serverBloc
-    property var settingsBloc
+    required property ServerBloc serverBloc
+    required property SettingsBloc settingsBloc
     property var services
 
     readonly property var localization: LocalizationWrapper.localization

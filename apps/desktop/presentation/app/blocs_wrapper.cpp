@@ -1,6 +1,6 @@
 #include "presentation/app/blocs_wrapper.h"
 
-#include "core/bootstrap.h"
+#include "shell/bootstrap.h"
 #include "core/error/unawaited.h"
 #include "di/service_locator.h"
 #include "services/auto_start_service.h"

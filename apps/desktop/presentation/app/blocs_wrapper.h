@@ -16,16 +16,14 @@ namespace nrvn {
 class BlocsWrapper : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject* serverBloc READ serverBlocObject CONSTANT)
-    Q_PROPERTY(QObject* settingsBloc READ settingsBlocObject CONSTANT)
+    Q_PROPERTY(nrvn::ServerBloc* serverBloc READ serverBloc CONSTANT)
+    Q_PROPERTY(nrvn::SettingsBloc* settingsBloc READ settingsBloc CONSTANT)
 public:
     explicit BlocsWrapper(QQuickItem* parent = nullptr);
     ~BlocsWrapper() override;
 
     ServerBloc* serverBloc();
     SettingsBloc* settingsBloc();
-    QObject* serverBlocObject() { return serverBloc(); }
-    QObject* settingsBlocObject() { return settingsBloc(); }
 
 private:
     ServerBloc* m_serverBloc = nullptr;

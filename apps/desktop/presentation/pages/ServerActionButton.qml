@@ -11,7 +11,7 @@ NrvButton {
 
     // "start", "stop", "stopRetrying", "starting" or "stopping".
     property string serverAction: "start"
-    property var serverBloc
+    required property ServerBloc serverBloc
 
     readonly property bool _busy: serverAction === "starting" || serverAction === "stopping"
 

@@ -9,8 +9,8 @@ import Norvane.Desktop
 Rectangle {
     id: page
 
-    property var serverBloc
-    property var settingsBloc
+    required property ServerBloc serverBloc
+    required property SettingsBloc settingsBloc
     // What the header's popups call (a stand-in in tests and previews).
     property var services: AppServices
 

@@ -1,10 +1,10 @@
 import QtQuick
+import Norvane.Testing
 
-QtObject {
-    property string themeMode: "system"
-    property int port: 8081
+// Stands in for the settings bloc: the settings the views read (set with
+// show()), and a journal of the events the views add.
+SettingsBlocStandIn {
     property var journal: []
 
-    function changePort(p) { journal.push("OnChangePort " + p); port = p; }
-    function changeTheme(mode) { journal.push("OnChangeTheme " + mode); themeMode = mode; }
+    onEventAdded: event => journal.push(event)
 }

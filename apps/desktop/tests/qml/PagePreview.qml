@@ -40,19 +40,21 @@ Window {
 
     FakeServerBloc {
         id: serverBloc
-        // "failed": a start that failed and is not retried; "retry-attempt":
-        // a retried start's next attempt.
-        status: window.status === "failed" ? "error" : window.status === "retry-attempt" ? "starting" : window.status
-        // The in-process server retries a failed start by itself.
-        retrying: window.status === "error" || window.status === "retry-attempt"
-        action: retrying ? "stopRetrying" : status === "running" ? "stop"
-              : status === "starting" || status === "stopping" ? status : "start"
-        vpnInfo: ({ isConnected: true, interfaceName: "wg0", vpnType: "VPN", ipAddress: "10.8.0.2" })
-        wakeOnLan: window.wol === "" ? null : { interfaceName: "enp3s0", state: window.wol }
-        firewall: ({ active: window.firewall === "" ? "" : window.firewall === "firewalld" ? "firewalld" : "ufw",
-                     portAllowed: false, allowing: window.firewall === "allowing",
-                     allowFailed: window.firewall === "failed" })
+        readonly property var sample: ({
+            // "failed": a start that failed and is not retried; "retry-attempt":
+            // a retried start's next attempt.
+            status: window.status === "failed" ? "error" : window.status === "retry-attempt" ? "starting" : window.status,
+            // The in-process server retries a failed start by itself.
+            retrying: window.status === "error" || window.status === "retry-attempt",
+            vpnInfo: { isConnected: true, interfaceName: "wg0", vpnType: "VPN", ipAddress: "10.8.0.2" },
+            wakeOnLan: window.wol === "" ? null : { interfaceName: "enp3s0", state: window.wol },
+            firewall: { active: window.firewall === "" ? "" : window.firewall === "firewalld" ? "firewalld" : "ufw",
+                        portAllowed: false, allowing: window.firewall === "allowing",
+                        allowFailed: window.firewall === "failed" },
+        })
+        onSampleChanged: serverBloc.show(sample)
         Component.onCompleted: {
+            serverBloc.show(sample);
             addLog("09:05:01", "🚀 Server started on port 8081");
             addLog("09:05:03", "[+] Device connected: 192.168.1.42 (app v2.2.0)");
             addLog("09:07:12", "[POWER] SUSPEND requested by 192.168.1.42");
@@ -61,7 +63,9 @@ Window {
     }
     FakeSettingsBloc {
         id: settingsBloc
-        themeMode: window.themeMode
+        readonly property string sample: window.themeMode
+        onSampleChanged: settingsBloc.show({ themeMode: sample })
+        Component.onCompleted: settingsBloc.show({ themeMode: sample })
     }
     FakeAppServices {
         id: services

@@ -117,7 +117,7 @@ Item {
 
         function test_themeSegments() {
             const host = createHeader();
-            host.settingsBloc.themeMode = "system";
+            host.settingsBloc.show({ themeMode: "system" });
             const popup = openSettings(host);
             verify(!child(popup, "theme_light").raised);
             verify(!child(popup, "theme_dark").raised);

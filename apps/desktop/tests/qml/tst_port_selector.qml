@@ -193,7 +193,7 @@ Item {
         function test_portFromStateReplacesTypedText() {
             const host = createSelector();
             typeText(host.selector.field, "90");
-            host.serverBloc.port = 7000;
+            host.serverBloc.show({ port: 7000 });
             compare(host.selector.field.text, "7000");
         }
 

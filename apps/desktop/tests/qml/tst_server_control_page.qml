@@ -24,9 +24,9 @@ Item {
         function createPage(status, retrying, action) {
             const page = createTemporaryObject(pageComponent, root);
             verify(page);
-            page.serverBloc.status = status;
-            page.serverBloc.retrying = retrying === true;
-            page.serverBloc.action = action || (status === "running" ? "stop" : "start");
+            page.serverBloc.show({ status: status, retrying: retrying === true });
+            // The bloc derives what the button offers from these two.
+            if (action) compare(page.serverBloc.action, action);
             return page;
         }
 
@@ -84,12 +84,12 @@ Item {
             const page = createPage("running");
             const indicator = findChild(page, "pulseRing").parent;
             tryVerify(() => indicator.pulse > 0.2);
-            page.serverBloc.status = "stopping";
+            page.serverBloc.show({ status: "stopping" });
             compare(indicator.pulse, 0);
             verify(!findChild(page, "pulseRing").visible);
             wait(100);
             compare(indicator.pulse, 0);
-            page.serverBloc.status = "running";
+            page.serverBloc.show({ status: "running" });
             verify(indicator.pulse < 0.2);
         }
 
@@ -102,8 +102,7 @@ Item {
         }
         function test_addressRows(data) {
             const page = createPage("stopped");
-            page.serverBloc.ipAddress = data.ip;
-            page.serverBloc.macAddress = data.ip;
+            page.serverBloc.show({ ipAddress: data.ip, macAddress: data.ip });
             for (const name of ["ipRow", "macRow"]) {
                 const row = findChild(page, name);
                 compare(findChild(row, "value").text, data.shown);
@@ -113,7 +112,7 @@ Item {
 
         function test_copyPutsTheShownValueOnTheClipboard() {
             const page = createPage("stopped");
-            page.serverBloc.ipAddress = "10.1.2.3";
+            page.serverBloc.show({ ipAddress: "10.1.2.3" });
             Clipboard.setText("");
             mouseClick(findChild(findChild(page, "ipRow"), "copyIcon"));
             compare(Clipboard.text(), "10.1.2.3");
@@ -138,7 +137,7 @@ Item {
         }
         function test_vpnRow(data) {
             const page = createPage("stopped");
-            page.serverBloc.vpnInfo = data.vpn;
+            page.serverBloc.show({ vpnInfo: data.vpn });
             const row = findChild(page, "vpnRow");
             compare(findChild(row, "label").text, "VPN");
             compare(findChild(row, "value").text, data.shown);
@@ -179,8 +178,7 @@ Item {
         }
         function test_wakeOnLanIndicator(data) {
             const page = createPage("stopped");
-            page.serverBloc.macAddress = data.mac;
-            page.serverBloc.wakeOnLan = data.wol;
+            page.serverBloc.show({ macAddress: data.mac, wakeOnLan: data.wol });
             const row = findChild(page, "macRow");
             const badge = findChild(row, "wakeOnLanIndicator");
             compare(badge !== null && badge.visible, data.shown);
@@ -205,7 +203,7 @@ Item {
 
         function test_wakeOnLanOffCopiesTheCommand() {
             const page = createPage("stopped");
-            page.serverBloc.wakeOnLan = { interfaceName: "eno1", state: "off" };
+            page.serverBloc.show({ wakeOnLan: { interfaceName: "eno1", state: "off" } });
             Clipboard.setText("");
             mouseClick(findChild(findChild(page, "macRow"), "wakeOnLanIndicator"));
             compare(Clipboard.text(), "sudo ethtool -s eno1 wol g");
@@ -230,7 +228,7 @@ Item {
         }
         function test_firewallNote(data) {
             const page = createPage("running");
-            page.serverBloc.firewall = data.fw;
+            page.serverBloc.show({ firewall: data.fw });
             const note = findChild(page, "firewallNote");
             compare(note.visible, data.shown);
             compare(findChild(page, "portSelector").field.enabled, data.shown ? data.portEnabled : true);
@@ -253,11 +251,11 @@ Item {
         function test_aSuccessfulAllowIsShownAndTheNoteGoes() {
             const page = createPage("running");
             const fw = { active: "ufw", portAllowed: false, allowing: false, allowFailed: false };
-            page.serverBloc.firewall = fw;
+            page.serverBloc.show({ firewall: fw });
             mouseClick(findChild(page, "allowPortButton"));
-            page.serverBloc.firewall = Object.assign({}, fw, { allowing: true });
+            page.serverBloc.show({ firewall: Object.assign({}, fw, { allowing: true }) });
             verify(!findChild(page, "notice").visible);
-            page.serverBloc.firewall = Object.assign({}, fw, { portAllowed: true });
+            page.serverBloc.show({ firewall: Object.assign({}, fw, { portAllowed: true }) });
             verify(!findChild(page, "firewallNote").visible);
             const notice = findChild(page, "notice");
             verify(notice.visible);

@@ -20,6 +20,10 @@ QtObject {
         NumberAnimation { duration: 200 }
     }
 
+    // Typed here, where the blend reads them: the two themes are plain objects.
+    readonly property AppThemeExtension _lightExtension: AppThemeExtension {}
+    readonly property AppThemeExtension _darkExtension: AppThemeExtension { dark: true }
+
     readonly property QtObject lightTheme: QtObject {
         readonly property bool dark: false
         readonly property color primary: "#DCA24C"
@@ -41,7 +45,7 @@ QtObject {
         // The toolkit's default card colour is the surface container, which
         // falls back to the surface colour.
         readonly property color card: "#FFFFFD"
-        readonly property AppThemeExtension extension: AppThemeExtension {}
+        readonly property AppThemeExtension extension: theme._lightExtension
     }
 
     readonly property QtObject darkTheme: QtObject {
@@ -63,7 +67,7 @@ QtObject {
         readonly property color topBarBackground: "#303030"
         readonly property color topBarForeground: "#EAEAEA"
         readonly property color card: "#303030"
-        readonly property AppThemeExtension extension: AppThemeExtension { dark: true }
+        readonly property AppThemeExtension extension: theme._darkExtension
     }
 
     function _blend(a, b) {
@@ -76,7 +80,7 @@ QtObject {
         return _blend(lightTheme[role], darkTheme[role]);
     }
     function extensionColor(role) {
-        return _blend(lightTheme.extension[role], darkTheme.extension[role]);
+        return _blend(_lightExtension[role], _darkExtension[role]);
     }
 
     // The current colours. The on-… roles are named colorOn…: QML would take a

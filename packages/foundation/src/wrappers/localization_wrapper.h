@@ -10,6 +10,14 @@ namespace nrvn {
 
 class LocalizationWrapperAttached;
 
+// The facility as the views see it (its properties and invokables), for the
+// tools that check the views; views never create one.
+struct LocalizationForeign {
+    Q_GADGET
+    QML_FOREIGN(nrvn::Localization)
+    QML_ANONYMOUS
+};
+
 // Puts the localisation facility around the views inside it: on completion it
 // takes the facility of the registered LocalizationService, installs its
 // translator (so that qsTrId() answers from the current language) and

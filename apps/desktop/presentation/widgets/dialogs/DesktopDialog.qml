@@ -33,6 +33,11 @@ T.Popup {
         finished(result);
     }
 
+    // Called through a parameter: the actions are properties that hold functions.
+    function _finishWith(action) {
+        finish(action());
+    }
+
     parent: T.Overlay.overlay
     anchors.centerIn: parent
     modal: true
@@ -163,7 +168,7 @@ T.Popup {
                             color: primary.down ? Qt.darker(AppTheme.primary, 1.1) : AppTheme.primary
                         }
                     }
-                    onClicked: dialog.finish(dialog.primaryAction())
+                    onClicked: dialog._finishWith(dialog.primaryAction)
                 }
                 T.Button {
                     id: secondary
@@ -193,7 +198,7 @@ T.Popup {
                         color: AppTheme.colorOnSurfaceVariant
                         opacity: secondary.down ? 0.14 : secondary.hovered ? 0.07 : 0
                     }
-                    onClicked: dialog.finish(dialog.secondaryAction())
+                    onClicked: dialog._finishWith(dialog.secondaryAction)
                 }
             }
         }

@@ -11,7 +11,7 @@ import "popup_placement.js" as Placement
 Rectangle {
     id: header
 
-    property var settingsBloc
+    required property SettingsBloc settingsBloc
     // The services the popups call, and the localisation facility.
     property var services: AppServices
     property var localization: LocalizationWrapper.localization
@@ -44,7 +44,7 @@ Rectangle {
 
     function _openSettings() {
         settingsEntry = _openEntry(settingsButton, settingsPopupComponent, {
-            themeMode: settingsBloc ? settingsBloc.themeMode : "system",
+            themeMode: settingsBloc.themeMode,
             themeChanged: mode => settingsBloc.changeTheme(mode),
             services: services,
             localization: localization,

@@ -11,7 +11,7 @@ Rectangle {
 
     // Rows newest first, with the roles time and message.
     property var logs
-    property var serverBloc
+    required property ServerBloc serverBloc
 
     readonly property int count: list.count
 

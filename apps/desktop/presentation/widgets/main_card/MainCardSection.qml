@@ -12,8 +12,8 @@ Card {
     property var ipAddress: null
     property var macAddress: null
     property int port: 8081
-    property var serverBloc
-    property var settingsBloc
+    required property ServerBloc serverBloc
+    required property SettingsBloc settingsBloc
 
     signal noticeRequested(string text)
 

@@ -9,8 +9,7 @@ import Norvane.Desktop
 ColumnLayout {
     id: note
 
-    // {active: "", "ufw" or "firewalld", portAllowed, allowing, allowFailed}.
-    property var firewall: ({ active: "", portAllowed: true, allowing: false, allowFailed: false })
+    property firewallView firewall
     property int port: 8081
 
     signal allowRequested()

@@ -14,8 +14,8 @@ Item {
 
     property int port: 8081
     property bool isEnabled: true
-    property var serverBloc
-    property var settingsBloc
+    required property ServerBloc serverBloc
+    required property SettingsBloc settingsBloc
 
     readonly property var suggestedPorts: [8081, 8080, 9090, 3000, 5000, 8000, 8888, 10000]
     // The ports the dropdown lists, at most 4.

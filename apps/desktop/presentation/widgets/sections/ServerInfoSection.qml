@@ -14,18 +14,16 @@ Item {
     property int port: 8081
     property string status: "stopped"
     property bool retrying: false
-    property var serverBloc
-    property var settingsBloc
+    required property ServerBloc serverBloc
+    required property SettingsBloc settingsBloc
 
     signal noticeRequested(string text)
 
     // Read from the bloc here rather than passed down the card, which knows
     // nothing of them.
-    readonly property var wakeOnLan: serverBloc && serverBloc.wakeOnLan !== undefined ? serverBloc.wakeOnLan : null
-    readonly property var firewall: serverBloc && serverBloc.firewall
-                                    ? serverBloc.firewall
-                                    : ({ active: "", portAllowed: true, allowing: false, allowFailed: false })
-    readonly property bool firewallAllowing: firewall.allowing === true
+    readonly property wakeOnLanView wakeOnLan: serverBloc.wakeOnLan
+    readonly property firewallView firewall: serverBloc.firewall
+    readonly property bool firewallAllowing: firewall.allowing
     // A finished attempt that let the port through is worth a word; a
     // failure stays visible in the note itself.
     onFirewallAllowingChanged: {
@@ -75,7 +73,7 @@ Item {
             copyable: !section._isMissing(section.macAddress)
             // Only beside a MAC address (that is what the phone wakes), and
             // only when the kernel told the setting.
-            accessory: section._isMissing(section.macAddress) || !section.wakeOnLan ? null : wakeOnLanBadge
+            accessory: section._isMissing(section.macAddress) || section.wakeOnLan.state === "" ? null : wakeOnLanBadge
             onNoticeRequested: text => section.noticeRequested(text)
 
             Component {

@@ -10,16 +10,16 @@ import Norvane.Desktop
 Rectangle {
     id: badge
 
-    // {interfaceName, state: "on", "off" or "unsupported"}, or null.
-    property var wakeOnLan: null
+    // The state is "" when the setting is not known.
+    property wakeOnLanView wakeOnLan
     // Keeps the tooltip open (for pictures of it).
     property bool tooltipShown: false
 
     signal noticeRequested(string text)
 
     readonly property bool hovered: hover.hovered
-    readonly property string wolState: wakeOnLan ? wakeOnLan.state : ""
-    readonly property string command: wakeOnLan ? "sudo ethtool -s " + wakeOnLan.interfaceName + " wol g" : ""
+    readonly property string wolState: wakeOnLan.state
+    readonly property string command: wolState !== "" ? "sudo ethtool -s " + wakeOnLan.interfaceName + " wol g" : ""
     readonly property color stateColor: wolState === "on" ? "#4CAF50"
                                         : wolState === "off" ? "#FFA726" : AppTheme.colorOnSurfaceVariant
     readonly property string tooltipText: {

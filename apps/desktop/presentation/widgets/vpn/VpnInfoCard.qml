@@ -7,7 +7,7 @@ Card {
     id: card
 
     // isConnected, interfaceName, vpnType, ipAddress (text or null).
-    property var vpnInfo: ({ isConnected: false })
+    property vpnView vpnInfo
 
     signal noticeRequested(string text)
 

@@ -1,4 +1,4 @@
-#include "core/bootstrap.h"
+#include "shell/bootstrap.h"
 
 #include <cstdio>
 #include <exception>
@@ -12,8 +12,8 @@
 #include <QCoro/QCoroSignal>
 
 #include "core/app_mode_service.h"
-#include "core/di/locator.h"
-#include "core/window_manager.h"
+#include "shell/di/locator.h"
+#include "shell/window_manager.h"
 #include "di/foundation_module.h"
 #include "di/service_locator.h"
 #include "services/auto_start_service.h"

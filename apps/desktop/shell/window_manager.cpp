@@ -1,4 +1,4 @@
-#include "core/window_manager.h"
+#include "shell/window_manager.h"
 
 #include <QScreen>
 

@@ -1,4 +1,4 @@
-#include "core/di/locator.h"
+#include "shell/di/locator.h"
 
 #include "core/app_mode_service.h"
 #include "locales/app_locales.h"

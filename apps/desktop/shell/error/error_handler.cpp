@@ -1,4 +1,4 @@
-#include "core/error/error_handler.h"
+#include "shell/error/error_handler.h"
 
 #include <cstdio>
 #include <exception>

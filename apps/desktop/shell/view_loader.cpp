@@ -1,4 +1,4 @@
-#include "core/view_loader.h"
+#include "shell/view_loader.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -6,7 +6,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
-#include "core/error/error_handler.h"
+#include "shell/error/error_handler.h"
 
 namespace nrvn {
 namespace {
@@ -26,7 +26,7 @@ QQuickItem* showView(QQmlEngine& engine, QQuickWindow& window, const QString& pa
     QObject* view = create(engine, path, properties, &error);
     if (!view) {
         ErrorHandler::instance().handleError(error);
-        view = create(engine, QStringLiteral("core/error/ErrorWidgetScreen.qml"), {{"details", error}}, nullptr);
+        view = create(engine, QStringLiteral("shell/error/ErrorWidgetScreen.qml"), {{"details", error}}, nullptr);
     }
     auto* item = qobject_cast<QQuickItem*>(view);
     if (!item) {

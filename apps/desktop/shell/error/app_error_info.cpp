@@ -1,4 +1,4 @@
-#include "core/error/app_error_info.h"
+#include "shell/error/app_error_info.h"
 
 #include <sys/utsname.h>
 
