@@ -17,8 +17,7 @@ Item {
     Component.onCompleted: {
         let outer = root;
         for (let i = 0; i < wrappers.length; ++i) {
-            const wrapper = wrappers[i].createObject(outer);
-            wrapper.anchors.fill = outer;
+            const wrapper = wrappers[i].createObject(outer, { "anchors.fill": outer });
             outer = wrapper;
         }
         content = child.createObject(outer);

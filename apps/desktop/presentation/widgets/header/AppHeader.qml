@@ -45,7 +45,6 @@ Rectangle {
     function _openSettings() {
         settingsEntry = _openEntry(settingsButton, settingsPopupComponent, {
             themeMode: settingsBloc.themeMode,
-            themeChanged: mode => settingsBloc.changeTheme(mode),
             services: services,
             localization: localization,
         }, _closeSettings);
@@ -143,7 +142,9 @@ Rectangle {
     }
     Component {
         id: settingsPopupComponent
-        SettingsPopup {}
+        SettingsPopup {
+            onThemeChosen: mode => header.settingsBloc.changeTheme(mode)
+        }
     }
     Component {
         id: mobileAppPopupComponent

@@ -8,9 +8,9 @@ import Norvane.Desktop
 PopupPanel {
     id: popup
 
-    // The theme mode when the popup opened, and what to call with a new one.
+    // The theme mode when the popup opened; a new one the user picks.
     property string themeMode: "system"
-    property var themeChanged: function (mode) {}
+    signal themeChosen(string mode)
     property var services
     property var localization
     // Cleared by the header when it closes the popup: work that finishes
@@ -31,7 +31,7 @@ PopupPanel {
 
     function _selectTheme(mode) {
         _selectedThemeMode = mode;
-        themeChanged(mode);
+        themeChosen(mode);
         services.setThemeMode(mode);
     }
 
