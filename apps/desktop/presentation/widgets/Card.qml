@@ -1,6 +1,5 @@
 import QtQuick
 import Norvane.Foundation
-import Norvane.Desktop
 
 // A raised surface with rounded corners and a soft shadow; children go inside.
 Item {

@@ -1,6 +1,5 @@
 import QtQuick
 import Norvane.Foundation
-import Norvane.Desktop
 
 // A short message at the bottom of the page that goes away by itself.
 Rectangle {

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
 import Norvane.Foundation
-import Norvane.Desktop
 
 // The frame every dialog shares: a primary-coloured bar, an icon in a tinted
 // circle, a title, the dialog's own content and one or two buttons. Labels

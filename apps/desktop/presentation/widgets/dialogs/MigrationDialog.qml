@@ -1,4 +1,3 @@
-import QtQuick
 import Norvane.Desktop
 
 // Shown once, at the first start of this version.

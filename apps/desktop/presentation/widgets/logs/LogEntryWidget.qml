@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
 import Norvane.Foundation
-import Norvane.Desktop
 
 // One line of the server log: its time above its selectable message.
 Item {

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import Norvane.Foundation
 import Norvane.Desktop
 
 // The card with the server's status on the left and its addresses on the right.

@@ -1,5 +1,4 @@
 import QtQuick
-import Norvane.Foundation
 import Norvane.Desktop
 
 // The VPN state: not detected, connected, or the VPN's own address.
