@@ -35,6 +35,7 @@ Item {
         services.setTrayServerAction(action);
     }
 
+    // The mode, and so the title, is decided once at start-up.
     function _updateTitle() {
         if (_window) _window.title = services.isStandalone() ? "Norvane Desktop - Standalone" : "Norvane Desktop";
     }
@@ -42,12 +43,6 @@ Item {
     Connections {
         target: app.serverBloc
         function onActionChanged() { app._followServerAction(); }
-    }
-    Connections {
-        target: app.settingsBloc
-        function onThemeModeChanged() { app._updateTitle(); }
-        function onPortChanged() { app._updateTitle(); }
-        function onIsLoadingChanged() { app._updateTitle(); }
     }
     Connections {
         target: app._window
